@@ -15,7 +15,11 @@ using inv::TemplateCheck;
 bool validUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    const std::size_t n = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 0;
     if (n == 0 || i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -56,16 +60,15 @@ std::string quoted(std::string_view bytes) { return "\"" + shown(bytes) + "\""; 
 std::string json(std::string_view bytes) { return "\"" + shown(bytes, true) + "\""; }
 
 struct Texts {
-  const char* checked;     // %1 template, %2 what it was compared with
+  const char* checked;  // %1 template, %2 what it was compared with
   const char* noInventory;
   const char* nothingWritten;
-  const char* linesRead, *blank, *headings, *products, *newOnes, *updated;
-  const char* repeated, *mergedByCut, *columns, *cut, *longLines, *notNumbers, *tooWide,
-      *lineEnds;
-  const char* fine, *attention;
-  const char* line, *lines, *more;
-  const char* blankNote, *headingNote, *mergedEntry;
-  const char* repeatedNote, *mergedNote, *columnsNote, *columnsCount, *cutNote, *longNote,
+  const char *linesRead, *blank, *headings, *products, *newOnes, *updated;
+  const char *repeated, *mergedByCut, *columns, *cut, *longLines, *notNumbers, *tooWide, *lineEnds;
+  const char *fine, *attention;
+  const char *line, *lines, *more;
+  const char *blankNote, *headingNote, *mergedEntry;
+  const char *repeatedNote, *mergedNote, *columnsNote, *columnsCount, *cutNote, *longNote,
       *notNumberNote, *storedAs, *tooWideNote;
   const char* lineEndsText;  // %1 LF alone, %2 CR alone, %3 lines, %4 products
   std::array<const char*, 7> columnNames;
@@ -219,8 +222,9 @@ std::string checkReportText(const TemplateCheck& c, bool spanish) {
   r.out += std::string("\n") + (c.needsAttention() ? t.attention : t.fine) + "\n";
 
   if (c.loneLf + c.loneCr > 0)
-    r.out += "\n" + rt::fillIn(t.lineEndsText, {num(c.loneLf), num(c.loneCr), num(c.lines),
-                                                num(c.newCodes + c.updatedCodes)}) +
+    r.out += "\n" +
+             rt::fillIn(t.lineEndsText, {num(c.loneLf), num(c.loneCr), num(c.lines),
+                                         num(c.newCodes + c.updatedCodes)}) +
              "\n";
   r.section(t.blankNote, c.blank, [&](const TemplateCheck::Line& x) { return r.at(x.line); });
   r.section(t.headingNote, c.headings,
@@ -229,7 +233,8 @@ std::string checkReportText(const TemplateCheck& c, bool spanish) {
     return quoted(x.codes[0]) + ": " + t.lines + " " + lineList(x.lines);
   });
   r.section(t.mergedNote, c.mergedByCut, [&](const TemplateCheck::SameCode& x) {
-    std::string s = rt::fillIn(t.mergedEntry, {lineList(x.lines), quoted(x.codes[0].substr(0, 40))});
+    std::string s =
+        rt::fillIn(t.mergedEntry, {lineList(x.lines), quoted(x.codes[0].substr(0, 40))});
     for (std::size_t k = 0; k < x.lines.size(); ++k)
       s += "\n    " + r.at(x.lines[k]) + ": " + quoted(x.codes[k]);
     return s;
@@ -257,7 +262,9 @@ namespace {
 constexpr std::array<const char*, 7> kJsonColumns = {
     "code", "description", "unit", "stock", "average_cost", "last_cost", "location"};
 
-std::string jsonLines(const std::vector<std::uint64_t>& lines) { return "[" + lineList(lines) + "]"; }
+std::string jsonLines(const std::vector<std::uint64_t>& lines) {
+  return "[" + lineList(lines) + "]";
+}
 
 template <class T, class F>
 std::string jsonFindings(const char* name, const inv::Findings<T>& f, F item) {
@@ -267,7 +274,9 @@ std::string jsonFindings(const char* name, const inv::Findings<T>& f, F item) {
   return s + "]}";
 }
 
-std::string col(Column c) { return std::string("\"") + kJsonColumns[static_cast<std::size_t>(c)] + "\""; }
+std::string col(Column c) {
+  return std::string("\"") + kJsonColumns[static_cast<std::size_t>(c)] + "\"";
+}
 
 }  // namespace
 
@@ -294,18 +303,26 @@ std::string checkReportJson(const TemplateCheck& c) {
            ", \"text\": " + json(x.text) + ", \"stored\": " + json(x.stored);
   };
   s += jsonFindings("blank", c.blank, line) + ",\n";
-  s += jsonFindings("headings", c.headings, [](const TemplateCheck::Heading& x) {
-         return "\"line\": " + num(x.line) + ", \"code\": " + json(x.code);
-       }) + ",\n";
+  s += jsonFindings("headings", c.headings,
+                    [](const TemplateCheck::Heading& x) {
+                      return "\"line\": " + num(x.line) + ", \"code\": " + json(x.code);
+                    }) +
+       ",\n";
   s += jsonFindings("repeated", c.repeated, same) + ",\n";
   s += jsonFindings("merged_by_cut", c.mergedByCut, same) + ",\n";
-  s += jsonFindings("columns", c.columns, [](const TemplateCheck::ColumnCount& x) {
-         return "\"line\": " + num(x.line) + ", \"columns\": " + std::to_string(x.columns);
-       }) + ",\n";
-  s += jsonFindings("cut", c.cut, [](const TemplateCheck::Cut& x) {
-         return "\"line\": " + num(x.line) + ", \"column\": " + col(x.column) +
-                ", \"width\": " + std::to_string(x.width) + ", \"value\": " + json(x.value);
-       }) + ",\n";
+  s += jsonFindings("columns", c.columns,
+                    [](const TemplateCheck::ColumnCount& x) {
+                      return "\"line\": " + num(x.line) +
+                             ", \"columns\": " + std::to_string(x.columns);
+                    }) +
+       ",\n";
+  s += jsonFindings("cut", c.cut,
+                    [](const TemplateCheck::Cut& x) {
+                      return "\"line\": " + num(x.line) + ", \"column\": " + col(x.column) +
+                             ", \"width\": " + std::to_string(x.width) +
+                             ", \"value\": " + json(x.value);
+                    }) +
+       ",\n";
   s += jsonFindings("long_lines", c.longLines, line) + ",\n";
   s += jsonFindings("not_numbers", c.notNumbers, number) + ",\n";
   s += jsonFindings("too_wide", c.tooWide, number) + "\n";

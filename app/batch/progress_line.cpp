@@ -105,8 +105,8 @@ std::string ProgressLine::text(steady_clock::time_point now) const {
   // The time left follows from the share done once enough of the load has gone by to judge.
   const double elapsed = seconds(now - start_);
   if (f >= 0.05 && elapsed >= 2)
-    line += (spanish_ ? "  faltan " : "  ") + clock(elapsed * (1 - f) / f) +
-            (spanish_ ? "" : " left");
+    line +=
+        (spanish_ ? "  faltan " : "  ") + clock(elapsed * (1 - f) / f) + (spanish_ ? "" : " left");
   return line;
 }
 

@@ -107,9 +107,7 @@ class KeySet {
     slots_[i] = (h & ~std::uint64_t{0xFFFFFFFFu}) | keys_.size();
     return keys_.size() - 1;
   }
-  bool contains(const Key& k) const {
-    return !slots_.empty() && slots_[find(k, hash(k))] != 0;
-  }
+  bool contains(const Key& k) const { return !slots_.empty() && slots_[find(k, hash(k))] != 0; }
   const std::vector<Key>& keys() const { return keys_; }
   void reserve(std::size_t n) {
     keys_.reserve(n);
@@ -208,16 +206,11 @@ struct Group {
 
 int columnWidth(Column c) {
   switch (c) {
-    case kCode:
-      return 40;
-    case kDescription:
-      return 70;
-    case kUnit:
-      return 5;
-    case kLocation:
-      return 15;
-    default:
-      return 0;
+    case kCode: return 40;
+    case kDescription: return 70;
+    case kUnit: return 5;
+    case kLocation: return 15;
+    default: return 0;
   }
 }
 
@@ -329,9 +322,9 @@ bool checkTemplate(std::size_t maxExamples, TemplateCheck& out, CheckFailure& fa
     if (groupOf[n] < 0) {
       groupOf[n] = static_cast<std::int64_t>(groups.size());
       auto cutFirst = cutCodes.find(n);
-      groups.push_back({{firstLine[n]},
-                        {cutFirst != cutCodes.end() ? cutFirst->second
-                                                    : std::string(trimRight(view(key)))}});
+      groups.push_back(
+          {{firstLine[n]},
+           {cutFirst != cutCodes.end() ? cutFirst->second : std::string(trimRight(view(key)))}});
     }
     Group& g = groups[static_cast<std::size_t>(groupOf[n])];
     g.lines.push_back(lineNo);

@@ -56,25 +56,26 @@ struct TemplateCheck {
   struct Number {
     std::uint64_t line = 0;
     Column column = kStock;
-    std::string text;    // the column, blanks around it removed
-    std::string stored;  // what the field would hold, as stored ("0.00000"); asterisks when too wide
+    std::string text;  // the column, blanks around it removed
+    std::string
+        stored;  // what the field would hold, as stored ("0.00000"); asterisks when too wide
   };
 
-  std::uint64_t lines = 0;     // template rows the load would import
-  std::uint64_t products = 0;  // rows kept after the blank and heading rows go
+  std::uint64_t lines = 0;                       // template rows the load would import
+  std::uint64_t products = 0;                    // rows kept after the blank and heading rows go
   std::uint64_t newCodes = 0, updatedCodes = 0;  // distinct codes absent from / in inven.dbf
   bool inventoryRead = false;                    // inven.dbf existed and was read
   bool headingOnFirstLine = false;
 
   Findings<Line> blank;
   Findings<Heading> headings;
-  Findings<SameCode> repeated;  // the same code on more than one line
+  Findings<SameCode> repeated;     // the same code on more than one line
   Findings<SameCode> mergedByCut;  // different codes that become one when cut to 40 characters
   Findings<ColumnCount> columns;   // lines with more or fewer than seven columns
   Findings<Cut> cut;
-  Findings<Line> longLines;       // more than 240 characters: the rest is never read
-  Findings<Number> notNumbers;    // non-blank text that is not a plain number
-  Findings<Number> tooWide;       // numbers the field cannot hold ("Data width error")
+  Findings<Line> longLines;              // more than 240 characters: the rest is never read
+  Findings<Number> notNumbers;           // non-blank text that is not a plain number
+  Findings<Number> tooWide;              // numbers the field cannot hold ("Data width error")
   std::uint64_t loneLf = 0, loneCr = 0;  // line ends the import does not take as ends
 
   // A heading on the first line is the expected layout; blank rows lose nothing.
