@@ -116,7 +116,13 @@ int check(const Options& o) {
   const bool spanish = rt::userLanguage() == rt::Lang::Spanish;
   inv::TemplateCheck report;
   inv::CheckFailure failure;
-  if (!inv::checkTemplate(o.all ? inv::kAllExamples : kExamples, report, failure)) {
+  bool read = false;
+  try {
+    read = inv::checkTemplate(o.all ? inv::kAllExamples : kExamples, report, failure);
+  } catch (const rt::Break&) {
+    return 1;  // an error that allows no default: its line is already shown
+  }
+  if (!read) {
     std::string text =
         (spanish ? "tolvarimsek-batch: no se puede leer " : "tolvarimsek-batch: cannot read ") +
         failure.file;

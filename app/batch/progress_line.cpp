@@ -18,11 +18,11 @@ struct StageInfo {
 };
 
 constexpr std::array<StageInfo, 6> kStages = {{
-    {"Reading the template", "Leyendo la plantilla", 0.14},
-    {"Splitting", "Separando columnas", 0.18},
-    {"Cleaning", "Limpiando", 0.14},
-    {"Indexing", "Indexando", 0.16},
-    {"Merging", "Integrando", 0.34},
+    {"Reading the template", "Leyendo la plantilla", 0.12},
+    {"Splitting", "Separando columnas", 0.17},
+    {"Cleaning", "Limpiando", 0.07},
+    {"Indexing", "Indexando", 0.05},
+    {"Merging", "Integrando", 0.55},
     {"Closing", "Cerrando", 0.04},
 }};
 
