@@ -9,7 +9,7 @@ namespace {
 using std::chrono::steady_clock;
 
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
-constexpr std::size_t kBarWidth = 20;
+constexpr std::size_t kBarWidth = 16;
 
 struct StageInfo {
   const char* english;

@@ -15,31 +15,31 @@ struct Fixture {
   batch::ProgressLine line;
 
   explicit Fixture(bool spanish = false)
-      : line(spanish, [this] { return now; }, [this](std::string_view s) { written += s; }) {}
+      : line(
+            spanish, [this] { return now; }, [this](std::string_view s) { written += s; }) {}
   std::string take() { return std::exchange(written, {}); }
 };
 
 TEST(ProgressLine, RedrawsAtMostTenTimesASecond) {
   Fixture f;
   f.line.phase(LoadPhase::ReadTemplate, 0);
-  EXPECT_EQ(f.take(), "\rReading the template [--------------------]   0%");
+  EXPECT_EQ(f.take(), "\rReading the template [----------------]   0%");
 
   f.now += 1s;
   f.line.phase(LoadPhase::Split, 1000);  // a new stage draws at once
-  EXPECT_EQ(f.take(), "\rSplitting            [##------------------]  12%");
+  EXPECT_EQ(f.take(), "\rSplitting            [#---------------]  12%");
   f.now += 50ms;
   f.line.rows(100);
   EXPECT_EQ(f.take(), "");  // too soon
   f.now += 450ms;
   f.line.rows(500);
   // 12% for reading, half of splitting's 17%; 500 rows in half a second.
-  EXPECT_EQ(f.take(), "\rSplitting            [####----------------]  20%  1,000 rows/s");
+  EXPECT_EQ(f.take(), "\rSplitting            [###-------------]  20%  1,000 rows/s");
 
   // Time left once two seconds have gone by: 2 s for the 20.5% done.
   f.now += 500ms;
   f.line.rows(500);
-  EXPECT_EQ(f.take(),
-            "\rSplitting            [####----------------]  20%  500 rows/s  0:08 left");
+  EXPECT_EQ(f.take(), "\rSplitting            [###-------------]  20%  500 rows/s  0:08 left");
 }
 
 TEST(ProgressLine, ClearBlanksWhatWasShownOnce) {

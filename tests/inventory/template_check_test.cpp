@@ -60,13 +60,13 @@ TEST(TemplateCheck, OneOfEachFindingWithItsLine) {
   const std::string x40(40, 'X');
   writeFile("plantilla.csv",
             crlf({
-                "Codigo,Descripcion,Unidad,Existencia,Costo,Ultimo,Localizacion",  // 1
-                "A1,Tornillo,PZA,10,2.5,3,R1",                                    // 2
-                "",                                                               // 3
-                "A2,Tuerca, grande,PZA,5,1,1,R2",                                 // 4
-                "A3,Clavo,PZA",                                                   // 5
-                x40 + "A,Largo,PZA,1,1,1,R3",                                     // 6
-                x40 + "B,Largo dos,PZA,1,1,1,R3",                                 // 7
+                "Codigo,Descripcion,Unidad,Existencia,Costo,Ultimo,Localizacion",    // 1
+                "A1,Tornillo,PZA,10,2.5,3,R1",                                       // 2
+                "",                                                                  // 3
+                "A2,Tuerca, grande,PZA,5,1,1,R2",                                    // 4
+                "A3,Clavo,PZA",                                                      // 5
+                x40 + "A,Largo,PZA,1,1,1,R3",                                        // 6
+                x40 + "B,Largo dos,PZA,1,1,1,R3",                                    // 7
                 "A4," + std::string(71, 'D') + ",PIEZAS,1,1,1,UBICACION-MUY-LARGA",  // 8
                 "A5,Arandela,PZA,N/A,$12,1.5e3,R5",                                  // 9
                 "A6,Perno,PZA,1234567890123,-123456789012,1,R6",                     // 10
