@@ -14,16 +14,16 @@ constexpr std::size_t kBarWidth = 16;
 struct StageInfo {
   const char* english;
   const char* spanish;
-  double share;  // of the whole load's time, measured on a first load of a million rows
+  double share;  // of the whole load's time, measured on loads of a million rows
 };
 
 constexpr std::array<StageInfo, 6> kStages = {{
-    {"Reading the template", "Leyendo la plantilla", 0.12},
-    {"Splitting", "Separando columnas", 0.17},
-    {"Cleaning", "Limpiando", 0.07},
+    {"Reading the template", "Leyendo la plantilla", 0.08},
+    {"Splitting", "Separando columnas", 0.15},
+    {"Cleaning", "Limpiando", 0.05},
     {"Indexing", "Indexando", 0.05},
-    {"Merging", "Integrando", 0.55},
-    {"Closing", "Cerrando", 0.04},
+    {"Merging", "Integrando", 0.62},
+    {"Closing", "Cerrando", 0.05},
 }};
 
 const StageInfo& info(inv::LoadPhase p) { return kStages[static_cast<std::size_t>(p)]; }
@@ -87,6 +87,21 @@ double ProgressLine::fractionDone() const {
   return f;
 }
 
+// The stages' shares are only a guide: the pace of the stage under way, once a second of it has
+// gone by, says how long a share of the load takes on this machine and with these files.
+double ProgressLine::secondsLeft(steady_clock::time_point now) const {
+  const double f = fractionDone();
+  const double inPhase = seconds(now - phaseStart_);
+  if (phaseRows_ > 0 && done_ > 0 && inPhase >= 1) {
+    const double phaseDone = info(phase_).share * static_cast<double>(std::min(done_, phaseRows_)) /
+                             static_cast<double>(phaseRows_);
+    return (1 - f) * inPhase / phaseDone;
+  }
+  const double elapsed = seconds(now - start_);
+  if (f >= 0.05 && elapsed >= 2) return elapsed * (1 - f) / f;
+  return -1;
+}
+
 std::string ProgressLine::text(steady_clock::time_point now) const {
   const StageInfo& stage = info(phase_);
   char buf[160];
@@ -102,11 +117,8 @@ std::string ProgressLine::text(steady_clock::time_point now) const {
     const auto rate = static_cast<std::uint64_t>(static_cast<double>(done_) / inPhase);
     line += "  " + grouped(rate, spanish_ ? '.' : ',') + (spanish_ ? " filas/s" : " rows/s");
   }
-  // The time left follows from the share done once enough of the load has gone by to judge.
-  const double elapsed = seconds(now - start_);
-  if (f >= 0.05 && elapsed >= 2)
-    line +=
-        (spanish_ ? "  faltan " : "  ") + clock(elapsed * (1 - f) / f) + (spanish_ ? "" : " left");
+  const double left = secondsLeft(now);
+  if (left >= 0) line += (spanish_ ? "  faltan " : "  ") + clock(left) + (spanish_ ? "" : " left");
   return line;
 }
 

@@ -32,6 +32,8 @@ class ProgressLine : public inv::Progress {
  private:
   void draw(std::chrono::steady_clock::time_point now);
   double fractionDone() const;
+  // Seconds the load still needs, or a negative number while that cannot be told yet.
+  double secondsLeft(std::chrono::steady_clock::time_point now) const;
 
   bool spanish_;
   Clock clock_;

@@ -27,19 +27,20 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecond) {
 
   f.now += 1s;
   f.line.phase(LoadPhase::Split, 1000);  // a new stage draws at once
-  EXPECT_EQ(f.take(), "\rSplitting            [#---------------]  12%");
+  EXPECT_EQ(f.take(), "\rSplitting            [#---------------]   8%");
   f.now += 50ms;
   f.line.rows(100);
   EXPECT_EQ(f.take(), "");  // too soon
   f.now += 450ms;
   f.line.rows(500);
-  // 12% for reading, half of splitting's 17%; 500 rows in half a second.
-  EXPECT_EQ(f.take(), "\rSplitting            [###-------------]  20%  1,000 rows/s");
+  // 8% for reading, half of splitting's 15%; 500 rows in half a second.
+  EXPECT_EQ(f.take(), "\rSplitting            [##--------------]  15%  1,000 rows/s");
 
-  // Time left once two seconds have gone by: 2 s for the 20.5% done.
+  // Time left once a second of the stage has gone by, at its pace: 1 s for the 7.5% of the load
+  // done in it, 84.5% to go.
   f.now += 500ms;
   f.line.rows(500);
-  EXPECT_EQ(f.take(), "\rSplitting            [###-------------]  20%  500 rows/s  0:08 left");
+  EXPECT_EQ(f.take(), "\rSplitting            [##--------------]  15%  500 rows/s  0:11 left");
 }
 
 TEST(ProgressLine, ClearBlanksWhatWasShownOnce) {
