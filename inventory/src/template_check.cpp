@@ -9,6 +9,7 @@
 #include "db/dbf.h"
 #include "db/numeric.h"
 #include "db/sdf_file.h"
+#include "inv/layouts.h"
 #include "inv/splitter.h"
 #include "rt/files.h"
 #include "rt/os.h"
@@ -19,10 +20,25 @@ namespace {
 
 constexpr const char* kTemplateFile = "plantilla.csv";
 constexpr const char* kInventoryFile = "inven.dbf";
-constexpr std::size_t kLineWidth = 240;    // the template field `campo`
-constexpr std::size_t kImageLength = 424;  // the template table's record, as the import reads it
-constexpr std::size_t kCodeWidth = 40;
-constexpr int kNumberWidth = 18, kNumberDecimals = 5;
+// The template table's fields: `campo`, then the seven columns.
+constexpr std::size_t kCampo = 0, kFirstColumn = 1;
+constexpr std::size_t kCodeWidth = 40;  // the key of the inventory index
+
+// Width and decimals of the template table's field `k`.
+int fieldSize(std::size_t k, std::size_t part) {
+  static const rt::List fields = templateFields();
+  return static_cast<int>(fields[k].array()[part].integer());
+}
+int fieldWidth(std::size_t k) { return fieldSize(k, 2); }
+int fieldDecimals(std::size_t k) { return fieldSize(k, 3); }
+
+// The record image the import lays each line over: every field of the template table.
+std::size_t imageLength() {
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < templateFields().size(); ++k)
+    n += static_cast<std::size_t>(fieldWidth(k));
+  return n;
+}
 
 using Key = std::array<char, kCodeWidth>;
 
@@ -246,24 +262,36 @@ bool checkTemplate(std::size_t maxExamples, TemplateCheck& out, CheckFailure& fa
 
   db::SdfOptions options;
   options.readAhead = std::size_t{1} << 20;
-  std::unique_ptr<db::SdfFile> lines = db::SdfFile::open(kTemplateFile, kImageLength, options);
+  std::unique_ptr<db::SdfFile> lines = db::SdfFile::open(kTemplateFile, imageLength(), options);
   if (!lines) {
     failure = {kTemplateFile, 0};
     return false;
   }
 
+  const std::size_t lineWidth = static_cast<std::size_t>(fieldWidth(kCampo));
   KeySet codes;
   std::vector<std::uint64_t> firstLine;  // by code number
   std::vector<std::int64_t> groupOf;     // by code number; -1 until the code is met again
   std::unordered_map<std::size_t, std::string> cutCodes;  // first code before its cut
   const std::string blankCode = rt::SPACE(std::int64_t{kCodeWidth});
   std::vector<Group> groups;
-  std::array<std::array<char, kNumberWidth>, 3> stored;  // the three number fields
+  // The three number fields as they would be stored.
+  std::array<std::string, 3> stored;
+  std::array<int, 3> decimals{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::size_t f = kFirstColumn + kStock + k;
+    stored[k].assign(static_cast<std::size_t>(fieldWidth(f)), ' ');
+    decimals[k] = fieldDecimals(f);
+  }
+
+  std::array<std::size_t, 7> width{};
+  for (Column c : {kCode, kDescription, kUnit, kLocation})
+    width[static_cast<std::size_t>(c)] = static_cast<std::size_t>(columnWidth(c));
 
   for (lines->goTop(); !lines->eof(); lines->skip()) {
     const std::uint64_t lineNo = lines->recNo();
     const std::string_view image = lines->image();
-    const std::string_view campo = image.substr(0, kLineWidth);
+    const std::string_view campo = image.substr(0, lineWidth);
     const Columns cols = splitColumns(campo);
     ++out.lines;
 
@@ -271,13 +299,12 @@ bool checkTemplate(std::size_t maxExamples, TemplateCheck& out, CheckFailure& fa
     std::array<bool, 3> fits{};
     for (int c = kStock; c <= kLastCost; ++c) {
       const std::string_view text = cols.col[static_cast<std::size_t>(c)];
-      char* field = stored[static_cast<std::size_t>(c - kStock)].data();
-      fits[static_cast<std::size_t>(c - kStock)] =
-          db::encodeNumber(rt::VAL(text), kNumberWidth, kNumberDecimals, field);
-      if (!fits[static_cast<std::size_t>(c - kStock)])
+      const std::size_t k = static_cast<std::size_t>(c - kStock);
+      fits[k] = db::encodeNumber(rt::VAL(text), static_cast<int>(stored[k].size()), decimals[k],
+                                 stored[k].data());
+      if (!fits[k])
         note(out.tooWide, max,
-             {lineNo, static_cast<Column>(c), std::string(trim(text)),
-              std::string(field, kNumberWidth)});
+             {lineNo, static_cast<Column>(c), std::string(trim(text)), stored[k]});
     }
 
     const Key key = storedCode(cols.col[kCode]);
@@ -293,20 +320,20 @@ bool checkTemplate(std::size_t maxExamples, TemplateCheck& out, CheckFailure& fa
     ++out.products;
 
     if (cols.commas != 6) note(out.columns, max, {lineNo, cols.commas + 1});
-    if (image.substr(kLineWidth).find_first_not_of(' ') != std::string_view::npos)
+    if (image.substr(lineWidth).find_first_not_of(' ') != std::string_view::npos)
       note(out.longLines, max, {lineNo});
     for (Column c : {kCode, kDescription, kUnit, kLocation}) {
+      const std::size_t w = width[static_cast<std::size_t>(c)];
       const std::string_view value = trimRight(cols.col[static_cast<std::size_t>(c)]);
-      if (value.size() > static_cast<std::size_t>(columnWidth(c)))
-        note(out.cut, max, {lineNo, c, columnWidth(c), std::string(value)});
+      if (value.size() > w)
+        note(out.cut, max, {lineNo, c, static_cast<int>(w), std::string(value)});
     }
     for (int c = kStock; c <= kLastCost; ++c) {
       const std::string_view text = trim(cols.col[static_cast<std::size_t>(c)]);
       const std::size_t k = static_cast<std::size_t>(c - kStock);
       if (fits[k] && !text.empty() && !isPlainNumber(text))
         note(out.notNumbers, max,
-             {lineNo, static_cast<Column>(c), std::string(text),
-              std::string(trim(std::string_view(stored[k].data(), kNumberWidth)))});
+             {lineNo, static_cast<Column>(c), std::string(text), std::string(trim(stored[k]))});
     }
 
     const std::string_view fullCode = trimRight(cols.col[kCode]);
