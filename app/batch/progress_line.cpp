@@ -118,7 +118,8 @@ std::string ProgressLine::text(steady_clock::time_point now) const {
     line += "  " + grouped(rate, spanish_ ? '.' : ',') + (spanish_ ? " filas/s" : " rows/s");
   }
   const double left = secondsLeft(now);
-  if (left >= 0) line += (spanish_ ? "  faltan " : "  ") + clock(left) + (spanish_ ? "" : " left");
+  // Under a second to go would read as stuck at 0:00.
+  if (left >= 1) line += (spanish_ ? "  faltan " : "  ") + clock(left) + (spanish_ ? "" : " left");
   return line;
 }
 
