@@ -60,7 +60,7 @@ TEST(ProgressLine, ShorterTextCoversTheLongerOne) {
   f.line.phase(LoadPhase::Merge, 1000);
   f.take();
   f.now += 3s;
-  f.line.rows(900);
+  f.line.rows(300);
   const std::string longer = f.take();
   EXPECT_NE(longer.find("Integrando"), std::string::npos) << longer;
   EXPECT_NE(longer.find(" filas/s  faltan "), std::string::npos) << longer;
