@@ -194,11 +194,9 @@ bool readInventoryCodes(KeySet& codes, CheckFailure& failure) {
     constexpr std::uint32_t kBlock = 4096;
     std::vector<char> buf(kBlock * recLen);
     codes.reserve(count);
-    for (std::uint32_t first = 0; first < count && ok; first += kBlock) {
-      const std::uint32_t n = std::min(kBlock, count - first);
-      const std::size_t bytes = std::size_t{n} * recLen;
-      ok = table.file().readAt(table.headerLength() + std::uint64_t{first} * recLen, buf.data(),
-                               bytes) == static_cast<std::int64_t>(bytes);
+    for (std::uint32_t first = 1; first <= count && ok; first += kBlock) {
+      const std::uint32_t n = std::min(kBlock, count - first + 1);
+      ok = table.readRecords(first, n, buf.data());
       bool added = false;
       for (std::uint32_t k = 0; ok && k < n; ++k) {
         Key key;
@@ -207,7 +205,7 @@ bool readInventoryCodes(KeySet& codes, CheckFailure& failure) {
         codes.insert(key, added);
       }
     }
-    if (!ok) failure = {kInventoryFile, table.file().lastError()};
+    if (!ok) failure = {kInventoryFile, 0};  // the read error is shown by the handler
   }
   table.close();
   return ok;
