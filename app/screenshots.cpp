@@ -2,21 +2,19 @@
 // through the program's own classes, for the README. Usage: tolvarimsek-shots <folder>
 // Run it in an empty scratch folder: "Limpiar folios" there meets the error the dialog shows,
 // and "Error.log" is written there.
-#include <QApplication>
-#include <QPixmap>
-#include <QTimer>
 #include <cstdio>
 #include <string>
 
 #include "errordialog.h"
 #include "form1.h"
 #include "gui/application.h"
+#include "gui/testing.h"
 #include "rt/handler.h"
 
 namespace {
 
-bool save(QWidget* w, const std::string& path) {
-  if (w->grab().save(QString::fromStdString(path), "PNG")) return true;
+bool save(const gui::TForm* form, const std::string& path) {
+  if (gui::test::saveImage(form, path)) return true;
   std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return false;
 }
@@ -35,24 +33,24 @@ int main(int argc, char** argv) {
   application.cTitle("Tolvarimsek");
   app::TForm1* form = app::TForm1::New(&application);
   form->Show();
-  QApplication::processEvents();
+  gui::test::processEvents();
   bool ok = save(form, dir + "/main-window.png");
 
   // While the dialog is up: grab it, open the details, grab again, then choose Quit.
-  QTimer::singleShot(0, [&] {
-    auto* dialog = dynamic_cast<app::ErrorDialog*>(QApplication::activeModalWidget());
+  gui::test::post([&] {
+    auto* dialog = dynamic_cast<app::ErrorDialog*>(gui::test::activeModal());
     if (!dialog) {
       ok = false;
       return;
     }
     ok = save(dialog, dir + "/error-dialog.png") && ok;
     dialog->toggleDetails();
-    QApplication::processEvents();
+    gui::test::processEvents();
     ok = save(dialog, dir + "/error-dialog-details.png") && ok;
-    dialog->choiceButtons().front()->click();
+    dialog->choiceButtons().front()->Click();
   });
   // "Limpiar folios" in a folder without "inven.dbf" meets an open error.
-  form->oButton2->click();
+  form->oButton2->Click();
   application.End();
   return ok ? 0 : 1;
 }
