@@ -13,17 +13,16 @@ rt::Choice ConsolePresenter::present(const rt::ErrorObj& e) {
   std::string lines;
   for (char c : p.message)
     if (c != '\r') lines += c;  // CR LF ends a line on the console as LF
-  std::fprintf(stderr, "%s\n", lines.c_str());
+  rt::os::writeText(stderr, lines + "\n");
   if (ignoreErrors_ && e.canDefault) {
-    std::fputs("(ignored)\n", stderr);
+    rt::os::writeText(stderr, "(ignored)\n");
     return rt::Choice::Ignore;
   }
   return rt::Choice::Quit;
 }
 
 void StdoutStatus::setStatus(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  rt::os::writeText(stdout, text + "\n");
   std::fflush(stdout);
 }
 

@@ -1,8 +1,12 @@
 // tolvarimsek-batch run as a separate process in a temporary folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,11 +22,35 @@ struct Outcome {
   std::string out, err;
 };
 
+#ifdef _WIN32
+// The program's name as Windows writes it.
+std::string batchExe() {
+  std::string exe = TOLV_BATCH_EXE;
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  return exe;
+}
+
+// Text-mode output ends lines in CR LF; the checks below compare lines.
+std::string lines(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Runs the batch command in the current folder with the given environment ("A=x B=y").
+Outcome batch(const std::string& args, const std::string& env = "LANG=C LC_ALL=") {
+  std::string cmd;
+  std::istringstream vars(env);
+  for (std::string var; vars >> var;) cmd += "set " + var + "&& ";
+  cmd += "\"" + batchExe() + "\" " + args + " >out.txt 2>err.txt";
+  const int status = std::system(cmd.c_str());
+  Outcome r{status, lines(readFile("out.txt")), lines(readFile("err.txt"))};
+#else
 // Runs the batch command in the current folder with the given environment prefix.
 Outcome batch(const std::string& args, const std::string& env = "LANG=C LC_ALL=") {
   const std::string cmd = "env " + env + " " + TOLV_BATCH_EXE + " " + args + " >out.txt 2>err.txt";
   const int status = std::system(cmd.c_str());
   Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile("out.txt"), readFile("err.txt")};
+#endif
   std::filesystem::remove("out.txt");
   std::filesystem::remove("err.txt");
   return r;
@@ -68,7 +96,11 @@ TEST(Batch, ErrorWritesTheLogAndQuits) {
   ASSERT_GT(log.size(), 30u);
   EXPECT_EQ(log[0], std::string(31, '*') + " Error log file " + std::string(32, '*'));
   EXPECT_EQ(log[1], "");
+#ifdef _WIN32
+  EXPECT_EQ(log[2], "             Exe: " + batchExe());
+#else
   EXPECT_EQ(log[2].substr(0, 18), "             Exe: ");
+#endif
   EXPECT_EQ(log[3], "         Version: 1.0.0.0");
   EXPECT_EQ(log[4].substr(0, 18), "       User name: ");
   EXPECT_EQ(log[5].substr(0, 18), "   Computer name: ");

@@ -1,8 +1,10 @@
 // Opening: damaged files, sharing between programs, read-only use, and other drivers.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "db/drivers.h"
 #include "db/workarea.h"
@@ -79,6 +81,7 @@ TEST_F(OpenTest, DamagedFilesRaiseCorruptionAndWriteNothing) {
   }
 }
 
+#ifndef _WIN32  // a forked child
 TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
   goodFile();
   int ready[2], done[2];
@@ -105,6 +108,7 @@ TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
   EXPECT_TRUE(db::DBUSEAREA(false, {}, "t"));
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
+#endif
 
 TEST_F(OpenTest, ReadOnlyTablesRefuseEveryWrite) {
   const std::string good = goodFile();

@@ -1,8 +1,10 @@
 // The table file byte for byte: creation, header upkeep, record layout and record counting.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -182,6 +184,7 @@ TEST_F(TableFileTest, RecordCountComesFromTheFileSize) {
   }
 }
 
+#ifndef _WIN32  // a forked child
 TEST_F(TableFileTest, AKilledProgramLeavesEveryWrittenRecordReadable) {
   ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
   const pid_t child = fork();
@@ -207,6 +210,7 @@ TEST_F(TableFileTest, AKilledProgramLeavesEveryWrittenRecordReadable) {
   db::DBGOTO(3000);
   EXPECT_EQ(db::fieldGet("codigo").text().substr(0, 6), "P3000 ");
 }
+#endif
 
 TEST_F(TableFileTest, FieldBytesAreStoredUnchanged) {
   ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
