@@ -44,11 +44,13 @@ class PrivateLockScope {
 };
 
 // Windows of other processes, where the window system shows them to this one (Windows); else
-// nullopt: top-level windows with that caption; a click on the button with that text in the
-// window with that caption; Enter on the focused control of that window; the text of the first
-// label-like child of that window whose text starts with `prefix`.
+// nullopt or false: the shown top-level windows with that caption; a click on the button with
+// that text in the window with that caption; Enter on the focused control of that window;
+// waiting (up to `ms`) for a window with that caption, or for a control with that text in it.
 std::optional<int> windowsTitled(const std::string& caption);
 bool clickButton(const std::string& caption, const std::string& buttonText);
 bool pressEnter(const std::string& caption);
+bool waitForWindow(const std::string& caption, int ms = 15000);
+bool waitForText(const std::string& caption, const std::string& text, int ms = 15000);
 
 }  // namespace child_process

@@ -79,5 +79,7 @@ PrivateLockScope::~PrivateLockScope() {
 std::optional<int> windowsTitled(const std::string&) { return std::nullopt; }
 bool clickButton(const std::string&, const std::string&) { return false; }
 bool pressEnter(const std::string&) { return false; }
+bool waitForWindow(const std::string&, int) { return false; }
+bool waitForText(const std::string&, const std::string&, int) { return false; }
 
 }  // namespace child_process

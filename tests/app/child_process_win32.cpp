@@ -37,10 +37,23 @@ std::vector<HWND> topLevelTitled(const std::string& caption) {
   return ctx.found;
 }
 
-// Waits until the window's thread has handled everything posted to it so far.
-void settle(HWND h) {
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, 15000, &ignored);
+// The child of `parent` whose text is `text`, or nullptr.
+HWND childWithText(HWND parent, const std::string& text) {
+  struct Ctx {
+    const std::string* text;
+    HWND found = nullptr;
+  } ctx{&text};
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        char buf[256] = {};
+        GetWindowTextA(h, buf, sizeof buf);
+        if (*c->text == buf) c->found = h;
+        return c->found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
 }
 
 }  // namespace
@@ -104,25 +117,28 @@ std::optional<int> windowsTitled(const std::string& caption) {
 bool clickButton(const std::string& caption, const std::string& buttonText) {
   const std::vector<HWND> windows = topLevelTitled(caption);
   if (windows.size() != 1) return false;
-  struct Ctx {
-    const std::string* text;
-    HWND button = nullptr;
-  } ctx{&buttonText};
-  EnumChildWindows(
-      windows[0],
-      [](HWND h, LPARAM p) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(p);
-        char text[256] = {};
-        GetWindowTextA(h, text, sizeof text);
-        if (*c->text == text) c->button = h;
-        return c->button ? FALSE : TRUE;
-      },
-      reinterpret_cast<LPARAM>(&ctx));
-  if (!ctx.button) return false;
-  // Posted, not sent: the click may open a modal dialog that waits for this process.
-  PostMessageA(ctx.button, BM_CLICK, 0, 0);
-  settle(windows[0]);
+  HWND button = childWithText(windows[0], buttonText);
+  if (!button) return false;
+  // Posted, not sent: the click may open a modal dialog that waits for the user.
+  PostMessageA(button, BM_CLICK, 0, 0);
   return true;
+}
+
+bool waitForWindow(const std::string& caption, int ms) {
+  for (int waited = 0; waited <= ms; waited += 20) {
+    if (!topLevelTitled(caption).empty()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+bool waitForText(const std::string& caption, const std::string& text, int ms) {
+  for (int waited = 0; waited <= ms; waited += 20) {
+    const std::vector<HWND> windows = topLevelTitled(caption);
+    if (windows.size() == 1 && childWithText(windows[0], text)) return true;
+    Sleep(20);
+  }
+  return false;
 }
 
 bool pressEnter(const std::string& caption) {

@@ -70,13 +70,15 @@ TEST_F(ProgramProcess, ClicksFromOutsideLoadAndQuitFromTheErrorDialog) {
   ASSERT_TRUE(program.holdsLock("Tolvarimsek"));
   if (!child_process::windowsTitled("Form1")) GTEST_SKIP() << "windows of other processes unseen";
   ASSERT_TRUE(child_process::clickButton("Form1", "Cargar productos"));
+  ASSERT_TRUE(child_process::waitForText("Form1", "Proceso terminado!"));
   EXPECT_TRUE(std::filesystem::exists("inven.dbf"));
   EXPECT_TRUE(std::filesystem::exists("inven.ntx"));
   EXPECT_EQ(child_process::windowsTitled("Error"), 0);
 
   std::filesystem::remove("inven.dbf");
   ASSERT_TRUE(child_process::clickButton("Form1", "Limpiar folios"));
-  ASSERT_EQ(child_process::windowsTitled("Error"), 1);
+  ASSERT_TRUE(child_process::waitForWindow("Error"));
+  EXPECT_EQ(child_process::windowsTitled("Error"), 1);
   ASSERT_TRUE(child_process::pressEnter("Error"));  // Quit
   const std::optional<int> code = program.waitExit(15000);
   ASSERT_TRUE(code);

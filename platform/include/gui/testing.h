@@ -35,7 +35,8 @@ void doubleClickCaption(TForm* form);
 
 // The size of one line of `text` in the control's font.
 Size textExtent(const TControl* control, std::string_view text);
-// The font the control really uses: face name, character height in pixels, bold.
+// The font the window system was given for the control: face name, character height in
+// pixels, bold. (Which installed face then draws it is the system's font matching.)
 struct FontFacts {
   std::string face;
   int pixelHeight = 0;
@@ -51,8 +52,8 @@ struct MessageBoxFacts {
 };
 std::optional<MessageBoxFacts> closeMessageBox();
 
-// The window's picture as shown, saved as a PNG file. False when it cannot be saved (or the back
-// end cannot take pictures of its windows).
+// The window's picture as shown, saved as an image file: PNG from Qt (the window's contents),
+// BMP from Win32 (the screen's pixels, frame included). False when it cannot be saved.
 bool saveImage(const TForm* form, const std::string& path);
 
 // Whether the form shows the system's error icon.

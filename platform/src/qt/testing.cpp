@@ -1,7 +1,6 @@
 #include "gui/testing.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -16,8 +15,7 @@ namespace {
 QWidget* widgetOf(const TControl* c) { return c->native()->widget; }
 
 FontFacts factsOf(const QFont& font) {
-  const QFontInfo info(font);
-  return {utf8(font.family()), info.pixelSize(), font.bold()};
+  return {utf8(font.family()), font.pixelSize(), font.bold()};
 }
 
 }  // namespace

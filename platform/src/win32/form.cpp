@@ -56,7 +56,10 @@ bool isFormWindow(HWND hwnd) {
   return static_cast<ATOM>(GetClassLongPtrA(hwnd, GCW_ATOM)) == formClass();
 }
 
-TDialog* activeModalDialog() { return gModal.empty() ? nullptr : gModal.back(); }
+// The innermost dialog whose loop runs and has not been told to end.
+TDialog* activeModalDialog() {
+  return gModal.empty() || gModal.back()->native()->modalDone ? nullptr : gModal.back();
+}
 
 TForm::Native::~Native() {
   if (font) DeleteObject(font);
@@ -95,6 +98,7 @@ LRESULT TForm::Native::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(font);
     case DM_GETDEFID:
       // Only a dialog has a default button; elsewhere Enter answers a focused button alone.
       for (TControl* c : form->controls())
@@ -368,13 +372,16 @@ void TDialog::EndModal(int result) {
   PostMessageA(n->hwnd, WM_NULL, 0, 0);
 }
 
-bool TDialog::lMaximized() const { return native()->hwnd && IsZoomed(native()->hwnd); }
+// The state the program last asked for: some window systems carry it out a moment later.
+bool TDialog::lMaximized() const { return native()->maximized; }
 
 void TDialog::Maximize() {
+  native()->maximized = true;
   if (native()->hwnd) ShowWindow(native()->hwnd, SW_MAXIMIZE);
 }
 
 void TDialog::Restore() {
+  native()->maximized = false;
   if (native()->hwnd) ShowWindow(native()->hwnd, SW_RESTORE);
 }
 

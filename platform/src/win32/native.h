@@ -74,6 +74,7 @@ struct TForm::Native : BaseWindow<TForm::Native> {
   HWND pendingFocus = nullptr;  // focus asked for while the window was hidden
   bool detached = false;        // the form is being deleted: no more events
   bool errorIcon = false;
+  bool maximized = false;  // as the program last set it
   bool modalDone = false;
   int modalResult = 0;
   int scrollX = 0, scrollY = 0;

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "backend.h"
 #include "native.h"
 
 namespace gui {
@@ -15,6 +14,13 @@ namespace gui::test {
 namespace {
 
 HWND hwndOf(const TControl* c) { return c->native()->hwnd; }
+
+// Handles the messages waiting for one window only: what the key or click itself brings about
+// runs, while other posted tasks (a test's next step) keep waiting for their loop.
+void pumpFor(HWND target) {
+  MSG msg;
+  while (PeekMessageA(&msg, target, 0, 0, PM_REMOVE)) dispatchMessage(msg);
+}
 
 // The keyboard state for one key press: Shift or Ctrl held.
 class Modifiers {
@@ -59,23 +65,16 @@ void pressOn(HWND target, Key key) {
   Modifiers held(shift, ctrl);
   PostMessageA(target, WM_KEYDOWN, vk, keyData(vk, false));
   PostMessageA(target, WM_KEYUP, vk, keyData(vk, true));
-  backend::pumpPendingMessages();
+  pumpFor(target);
 }
 
-FontFacts factsOf(HWND h, HFONT font) {
-  FontFacts f;
-  HDC dc = GetDC(h);
-  HGDIOBJ old = SelectObject(dc, font);
-  char face[LF_FACESIZE] = {};
-  GetTextFaceA(dc, LF_FACESIZE, face);
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
-  f.face = fromAnsi(face);
-  f.pixelHeight = tm.tmHeight - tm.tmInternalLeading;
-  f.bold = tm.tmWeight >= FW_SEMIBOLD;
-  return f;
+// The font as the window was given it: face, character height, weight. (What the font mapper
+// then picks depends on the installed faces: Wine stands its own faces in for missing ones.)
+FontFacts factsOf(HFONT font) {
+  LOGFONTA lf{};
+  if (!font || !GetObjectA(font, sizeof lf, &lf)) return {};
+  return {fromAnsi(lf.lfFaceName), lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight,
+          lf.lfWeight >= FW_SEMIBOLD};
 }
 
 std::vector<HWND> threadWindows() {
@@ -123,7 +122,7 @@ void press(TForm* target, Key key) {
 void type(TControl* target, std::string_view text) {
   for (char c : toAnsi(text))
     PostMessageA(hwndOf(target), WM_CHAR, static_cast<unsigned char>(c), 1);
-  backend::pumpPendingMessages();
+  pumpFor(hwndOf(target));
 }
 
 void click(TControl* target) {
@@ -132,7 +131,7 @@ void click(TControl* target) {
   const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
   PostMessageA(hwndOf(target), WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(hwndOf(target), WM_LBUTTONUP, 0, at);
-  backend::pumpPendingMessages();
+  pumpFor(hwndOf(target));
 }
 
 void doubleClickCaption(TForm* form) {
@@ -140,8 +139,20 @@ void doubleClickCaption(TForm* form) {
   RECT r;
   GetWindowRect(h, &r);
   const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+  const bool wasZoomed = IsZoomed(h) != FALSE;
   SendMessageA(h, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM((r.left + r.right) / 2, y));
-  backend::pumpPendingMessages();
+  // The window system may carry the new state and size out a moment later.
+  auto settled = [&] {
+    RECT now;
+    GetWindowRect(h, &now);
+    return (IsZoomed(h) != FALSE) != wasZoomed &&
+           (now.right - now.left != r.right - r.left || now.bottom - now.top != r.bottom - r.top);
+  };
+  for (int waited = 0; waited < 3000 && !settled(); waited += 10) {
+    pumpFor(h);
+    Sleep(10);
+  }
+  pumpFor(h);
 }
 
 Size textExtent(const TControl* control, std::string_view text) {
@@ -157,13 +168,11 @@ Size textExtent(const TControl* control, std::string_view text) {
 }
 
 FontFacts fontOf(const TControl* control) {
-  HWND h = hwndOf(control);
-  return factsOf(h, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
+  return factsOf(reinterpret_cast<HFONT>(SendMessageA(hwndOf(control), WM_GETFONT, 0, 0)));
 }
 
 FontFacts fontOf(const TForm* form) {
-  HWND h = form->native()->hwnd;
-  return factsOf(h, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
+  return factsOf(reinterpret_cast<HFONT>(SendMessageA(form->native()->hwnd, WM_GETFONT, 0, 0)));
 }
 
 bool scrollBarShown(const TForm* form, bool horizontal) {
@@ -199,8 +208,47 @@ std::optional<MessageBoxFacts> closeMessageBox() {
   return std::nullopt;
 }
 
-bool saveImage(const TForm*, const std::string&) {
-  return false;  // pictures of the Windows windows are taken from the screen
+bool saveImage(const TForm* form, const std::string& path) {
+  // What the screen shows of the window, frame included, as a 24-bit BMP file.
+  HWND h = form->native()->hwnd;
+  RECT r;
+  if (!h || !GetWindowRect(h, &r)) return false;
+  const int w = r.right - r.left, ht = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = ht;  // bottom-up, as BMP files store rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = static_cast<DWORD>((w * 3 + 3) & ~3);
+  const DWORD imageSize = stride * static_cast<DWORD>(ht);
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;  // "BM"
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + imageSize;
+  bool ok = false;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    ok = WriteFile(file, &fh, sizeof fh, &written, nullptr) &&
+         WriteFile(file, &bi.bmiHeader, sizeof bi.bmiHeader, &written, nullptr) &&
+         WriteFile(file, bits, imageSize, &written, nullptr);
+    CloseHandle(file);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
 }
 
 }  // namespace gui::test
