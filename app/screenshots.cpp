@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
       ok = false;
       return;
     }
+    gui::test::processEvents();  // painted before the picture is taken
     ok = save(dialog, dir + "/error-dialog." + ext) && ok;
     dialog->toggleDetails();
     gui::test::processEvents();
