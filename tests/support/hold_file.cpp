@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   HANDLE h = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 1;
-  if (std::FILE* mark = std::fopen((std::string(argv[1]) + ".held").c_str(), "w")) std::fclose(mark);
+  if (std::FILE* mark = std::fopen((std::string(argv[1]) + ".held").c_str(), "w"))
+    std::fclose(mark);
   Sleep(INFINITE);
 }
