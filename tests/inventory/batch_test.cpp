@@ -125,7 +125,29 @@ TEST(Batch, IgnoreErrorsGoesOnAndExitsOne) {
   EXPECT_NE(r.err.find("Error DBCMD/2001  Workarea not in use: DBEVAL"), std::string::npos);
 }
 
+#ifdef _WIN32
+// Another Windows program holds inven.dbf without sharing: the open fails with code 32, which is
+// absorbed (nothing shown), and the clearing goes on to "Workarea not in use".
+TEST(Batch, InventoryHeldByAnotherProgram) {
+  testing_support::TempDir dir;
+  writeFile("plantilla.csv", "A1,Tornillo,PZA,10,2.5,3,R1\r\n");
+  ASSERT_EQ(batch("load").code, 0);
+  testing_support::HeldByAnotherProgram other("inven.dbf");
+  ASSERT_TRUE(other.held());
+  Outcome r = batch("clear-folios 1 5");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err, "DBEVAL(0) \nError DBCMD/2001  Workarea not in use: DBEVAL\nArguments: ()\n");
+  const std::string log = readFile("Error.log");
+  EXPECT_NE(log.find("     Description: Workarea not in use\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("Open error"), std::string::npos);
+}
+#endif
+
 TEST(Batch, SpanishUserGetsSpanishTexts) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the language is the thread locale's, which a parent cannot choose for a child";
+#endif
   testing_support::TempDir dir;
   Outcome r = batch("clear-folios 1 2", "LANG=es_MX.UTF-8 LC_ALL=");
   EXPECT_EQ(r.code, 1);

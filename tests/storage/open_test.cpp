@@ -81,7 +81,20 @@ TEST_F(OpenTest, DamagedFilesRaiseCorruptionAndWriteNothing) {
   }
 }
 
-#ifndef _WIN32  // a forked child
+#ifdef _WIN32
+TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
+  goodFile();
+  {
+    testing_support::HeldByAnotherProgram other("t.dbf");  // no sharing at all
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(db::DBUSEAREA(false, {}, "t", {}, true));  // not even shared
+    EXPECT_TRUE(shown().shown.empty());                     // code 32: absorbed
+    EXPECT_EQ(rt::dosError(), 32);
+    EXPECT_EQ(db::currentTable(), nullptr);
+  }
+  EXPECT_TRUE(db::DBUSEAREA(false, {}, "t"));
+}
+#else
 TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
   goodFile();
   int ready[2], done[2];

@@ -23,6 +23,8 @@ using testing_support::writeFile;
 
 class TableFileTest : public TablesTest {
  protected:
+  testing_support::PeekWhileOpen peek;  // the checks read table files that are still open
+
   // Bytes 1..3 as a header write today would set them.
   static std::string today() {
     std::tm t = rt::os::os().localTime();
