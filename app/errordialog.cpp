@@ -2,12 +2,7 @@
 
 #include "db/workarea.h"
 
-#include <QApplication>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QStyle>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,12 +10,12 @@
 #include <stdexcept>
 
 #include "gui/application.h"
-#include "gui/controls.h"
 #include "gui/dialogs.h"
-#include "gui/form.h"
 
 namespace app {
 namespace {
+
+// --- The dialog's texts ---
 
 constexpr int kQuit = 32800, kRetry = 32801, kIgnore = 32802, kDetails = 32803, kCaption = 32796,
               kNestedError = 32797;
@@ -34,13 +29,12 @@ int entryFor(rt::Choice c) {
   return kQuit;
 }
 
-QString shown(const std::string& crlfText) {
-  QString s = gui::qtext(crlfText);
-  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return s;
-}
+std::string entryText(int n, rt::Lang lang) { return std::string(rt::entry(n, lang)); }
 
-QString entryText(int n, rt::Lang lang) { return gui::qtext(rt::entry(n, lang)); }
+// The details button's caption: "<<< ..." while the log box is open.
+std::string detailsCaption(bool open, rt::Lang lang) {
+  return open ? "<<< " + entryText(kDetails, lang) : entryText(kDetails, lang) + " >>>";
+}
 
 // "Error.log" as it now stands on disk, decoded from the ANSI code page; empty when unreadable.
 std::string readLogBack() {
@@ -62,138 +56,98 @@ std::string errorLineOf(const rt::ErrorObj& e, rt::Lang lang) {
 
 }  // namespace
 
-ErrorDialog::ErrorDialog(const std::string& message, const std::vector<rt::Choice>& choices,
-                         const std::string& log, rt::Lang lang, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      lang_(lang),
-      choices_(choices) {
-  setWindowTitle(entryText(kCaption, lang));
-  setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
-  setWindowModality(Qt::ApplicationModal);
-  setFont(gui::TFont{"MS Sans Serif", 8, 0, 400}.toQFont(screen() ? screen()->logicalDotsPerInchY()
-                                                                  : 96.0));
+// --- The dialog window ---
 
-  message_ = new QPlainTextEdit(this);
-  message_->setObjectName("message");
-  message_->setGeometry(6, 8, 582, 60);
-  message_->setReadOnly(true);
-  message_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  message_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  message_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  message_->setPlainText(shown(message));
+ErrorDialog::ErrorDialog(const std::string& message, const std::vector<rt::Choice>& choices,
+                         const std::string& log, rt::Lang lang, gui::TForm* owner)
+    : gui::TDialog(owner), lang_(lang), choices_(choices) {
+  cText(entryText(kCaption, lang));
+  ErrorIcon();
+  oFont(gui::TFont{"MS Sans Serif", 8, 0, gui::kNormal});
+  SetClientSize(kClientWidth, kClosedHeight);
+  Create();
+
+  message_ = new gui::TMemo(this);
+  message_->SetBounds(6, 8, 582, 60);
+  message_->cText(message);
+  message_->lReadOnly = true;
+  message_->Create();
 
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    auto* b = new QPushButton(entryText(entryFor(choices[i]), lang), this);
-    b->setObjectName(QStringLiteral("choice%1").arg(i + 1));
-    b->setGeometry(5 + 80 * static_cast<int>(i), 75, 75, 25);
     const int result = static_cast<int>(i) + 1;
-    connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+    const std::string name = "Choice" + std::to_string(result);
+    addMethod(name, [this, result](gui::TComponent*) { EndModal(result); });
+    auto* b = new gui::TButton(this);
+    b->SetBounds(5 + 80 * static_cast<int>(i), 75, 75, 25);
+    b->cText(entryText(entryFor(choices[i]), lang));
+    b->OnClick(name);
+    b->Create();
     buttons_.push_back(b);
   }
 
-  details_ = new QPushButton(entryText(kDetails, lang) + QStringLiteral(" >>>"), this);
-  details_->setObjectName("details");
-  details_->setGeometry(512, 75, 75, 25);
-  details_->setAutoDefault(false);
-  connect(details_, &QPushButton::clicked, this, [this] { toggleDetails(); });
+  addMethod("DetailsClick", [this](gui::TComponent*) { toggleDetails(); });
+  details_ = new gui::TButton(this);
+  details_->SetBounds(512, 75, 75, 25);
+  details_->cText(detailsCaption(false, lang));
+  details_->OnClick("DetailsClick");
+  details_->Create();
 
-  log_ = new QPlainTextEdit(this);
-  log_->setObjectName("log");
-  log_->setGeometry(6, 110, 582, 150);
-  log_->setReadOnly(true);
-  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  log_->setFont(gui::TFont{"Courier New", 8, 0, 400}.toQFont(
-      screen() ? screen()->logicalDotsPerInchY() : 96.0));
-  log_->setPlainText(shown(log));
-  log_->hide();
+  log_ = new gui::TMemo(this);
+  log_->SetBounds(6, 110, 582, 150);
+  log_->cText(log);
+  log_->lReadOnly = true;
+  log_->lScrollBars = true;
+  log_->oFont(gui::TFont{"Courier New", 8, 0, gui::kNormal});
+  log_->lVisible(false);
+  log_->Create();
 
   // Quit comes first, holds the focus and answers Enter.
   if (!buttons_.empty()) {
-    buttons_.front()->setDefault(true);
-    buttons_.front()->setFocus();
+    buttons_.front()->lDefault(true);
+    buttons_.front()->SetFocus();
   }
-  resize(kClientWidth, kClosedHeight);
+  OnCaptionDblClick = [this](gui::TDialog*) { toggleMaximized(); };
+  OnResize = [this](gui::TForm*) {
+    if (logFollowsWindow_) fitLogBox();
+  };
 }
 
 rt::Choice ErrorDialog::choose() {
-  const int r = exec();
+  const int r = ShowModal();
   if (r >= 1 && r <= static_cast<int>(choices_.size()))
     return choices_[static_cast<std::size_t>(r - 1)];
   return rt::Choice::Quit;
 }
 
-// The caption tells the state: "<<< ..." while the log box is open.
-bool ErrorDialog::detailsOpen() const { return details_->text().startsWith(u'<'); }
+bool ErrorDialog::detailsOpen() const { return details_->cText().starts_with('<'); }
 
 void ErrorDialog::toggleDetails() {
-  const QString label = entryText(kDetails, lang_);
-  if (!detailsOpen()) {
-    details_->setText(QStringLiteral("<<< ") + label);
-    resize(width(), kOpenHeight);
-    log_->selectAll();
-    log_->copy();
-    log_->moveCursor(QTextCursor::Start);  // deselects and shows the log from its top
-    log_->show();
-  } else {
-    details_->setText(label + QStringLiteral(" >>>"));
-    resize(width(), kClosedHeight);
-    log_->hide();
-  }
+  const bool open = !detailsOpen();
+  details_->cText(detailsCaption(open, lang_));
+  SetClientSize(ClientSize().width, open ? kOpenHeight : kClosedHeight);
+  if (open) log_->CopyAllToClipboard();
+  log_->lVisible(open);
 }
 
-void ErrorDialog::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange) return;
-  const bool maximized = windowState() & Qt::WindowMaximized;
-  if (maximized && !wasMaximized_) {
+void ErrorDialog::toggleMaximized() {
+  if (lMaximized()) {
+    Restore();
+    details_->lEnabled(true);
+  } else {
     if (!detailsOpen()) toggleDetails();
-    details_->setEnabled(false);
-  } else if (!maximized && wasMaximized_) {
-    details_->setEnabled(true);
-    // The details were opened while maximised, after the normal size had been saved: make room
-    // for them once the window system has put the normal size back (now or with the next
-    // resize, depending on the order in which it reports the two).
-    if (height() < kOpenHeight)
-      resize(width(), kOpenHeight);
-    else
-      restorePending_ = true;
+    Maximize();
+    details_->lEnabled(false);
   }
-  wasMaximized_ = maximized;
-  fitPending_ = true;
+  logFollowsWindow_ = true;
   fitLogBox();
 }
 
-void ErrorDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (restorePending_) {
-    restorePending_ = false;
-    if (!wasMaximized_ && detailsOpen() && height() < kOpenHeight) {
-      resize(width(), kOpenHeight);
-      return;
-    }
-  }
-  // The window system reports the new size after the state change.
-  if (fitPending_ || wasMaximized_) {
-    fitLogBox();
-    fitPending_ = false;
-  }
-}
-
-void ErrorDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // Centred on the screen that shows the owner.
-  const QWidget* anchor = parentWidget() ? parentWidget()->window() : this;
-  if (const QScreen* s = anchor->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(s->availableGeometry().center());
-    move(frame.topLeft());
-  }
-}
-
 void ErrorDialog::fitLogBox() {
-  log_->resize(std::max(0, width() - 13), std::max(0, height() - log_->y() - 6));
+  const gui::Size client = ClientSize();
+  log_->SetBounds(6, 110, std::max(0, client.width - 13), std::max(0, client.height - 110 - 6));
 }
+
+// --- The presenter ---
 
 rt::Choice ErrorDialogPresenter::present(const rt::ErrorObj& e) {
   // While the dialog is prepared and shown, errors of the presenter's own steps go to the
@@ -212,8 +166,8 @@ rt::Choice ErrorDialogPresenter::present(const rt::ErrorObj& e) {
     step_ = 3;
     const std::string log = readLogBack();
     step_ = 4;
-    QWidget* owner = gui::Application ? gui::Application->oMainForm() : nullptr;
-    if (owner && !owner->isVisible()) owner = nullptr;
+    gui::TForm* owner = gui::Application ? gui::Application->oMainForm() : nullptr;
+    if (owner && !owner->lVisible()) owner = nullptr;
     ErrorDialog dialog(prepared.message, prepared.choices, log, lang_, owner);
     step_ = 5;
     return dialog.choose();

@@ -3,23 +3,21 @@
 // the user's choice.
 #pragma once
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
+#include "gui/controls.h"
+#include "gui/form.h"
 #include "rt/errortext.h"
 #include "rt/handler.h"
 
-class QPlainTextEdit;
-class QPushButton;
-
 namespace app {
 
-class ErrorDialog : public QDialog {
+class ErrorDialog : public gui::TDialog {
  public:
   // `message` and `log` are UTF-8 with lines ended by CR LF; `choices` in button order.
   ErrorDialog(const std::string& message, const std::vector<rt::Choice>& choices,
-              const std::string& log, rt::Lang lang, QWidget* owner);
+              const std::string& log, rt::Lang lang, gui::TForm* owner);
 
   // Shows the dialog modally; Quit when it was closed other than by a choice button.
   rt::Choice choose();
@@ -27,31 +25,26 @@ class ErrorDialog : public QDialog {
   bool detailsOpen() const;
   // Opens or closes the log box, as the details button does.
   void toggleDetails();
+  // A double click on the caption: maximises with the details open, or restores.
+  void toggleMaximized();
 
-  QPlainTextEdit* messageBox() const { return message_; }
-  QPlainTextEdit* logBox() const { return log_; }
-  QPushButton* detailsButton() const { return details_; }
-  const std::vector<QPushButton*>& choiceButtons() const { return buttons_; }
+  gui::TMemo* messageBox() const { return message_; }
+  gui::TMemo* logBox() const { return log_; }
+  gui::TButton* detailsButton() const { return details_; }
+  const std::vector<gui::TButton*>& choiceButtons() const { return buttons_; }
 
   static constexpr int kClientWidth = 594, kClosedHeight = 107, kOpenHeight = 265;
-
- protected:
-  void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void fitLogBox();
 
   rt::Lang lang_;
   std::vector<rt::Choice> choices_;
-  std::vector<QPushButton*> buttons_;
-  QPlainTextEdit* message_;
-  QPlainTextEdit* log_;
-  QPushButton* details_;
-  bool wasMaximized_ = false;
-  bool fitPending_ = false;
-  bool restorePending_ = false;
+  std::vector<gui::TButton*> buttons_;
+  gui::TMemo* message_;
+  gui::TMemo* log_;
+  gui::TButton* details_;
+  bool logFollowsWindow_ = false;  // once maximised, the log box fills the window
 };
 
 // The error handler's presenter for the window program.

@@ -14,9 +14,9 @@ rt::Choice ConsolePresenter::present(const rt::ErrorObj& e) {
   std::string lines;
   for (char c : p.message)
     if (c != '\r') lines += c;  // CR LF ends a line on the console as LF
-  std::fprintf(stderr, "%s\n", lines.c_str());
+  rt::os::writeText(stderr, lines + "\n");
   if (ignoreErrors_ && e.canDefault) {
-    std::fputs("(ignored)\n", stderr);
+    rt::os::writeText(stderr, "(ignored)\n");
     return rt::Choice::Ignore;
   }
   return rt::Choice::Quit;
@@ -24,8 +24,7 @@ rt::Choice ConsolePresenter::present(const rt::ErrorObj& e) {
 
 void StdoutStatus::setStatus(const std::string& text) {
   progress_.clear();
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+  rt::os::writeText(stdout, text + "\n");
   std::fflush(stdout);
 }
 
@@ -33,21 +32,20 @@ TerminalProgress::TerminalProgress()
     : enabled_(rt::os::stderrIsTerminal()),
       line_(rt::userLanguage() == rt::Lang::Spanish, std::chrono::steady_clock::now,
             [](std::string_view text) {
-              std::fwrite(text.data(), 1, text.size(), stderr);
+              rt::os::writeText(stderr, text);
               std::fflush(stderr);
             }) {}
 
 rt::Choice CheckPresenter::present(const rt::ErrorObj& e) {
-  const std::string line = rt::errorLine(e, rt::userLanguage());
-  std::fprintf(stderr, "%s\n", line.c_str());
+  rt::os::writeText(stderr, rt::errorLine(e, rt::userLanguage()) + "\n");
   return e.canDefault ? rt::Choice::Ignore : rt::Choice::Quit;
 }
 
 void writeOut(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  rt::os::writeText(stdout, text);
   std::fflush(stdout);
 }
 
-void writeErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+void writeErr(std::string_view text) { rt::os::writeText(stderr, text); }
 
 }  // namespace batch

@@ -92,6 +92,7 @@ LogFacts currentLogFacts() {
   const std::tm now = os::os().localTime();
   LogFacts f;
   f.exePath = sys.exePath;
+  f.version = sys.fileVersion;
   f.userName = sys.userName;
   f.computerName = sys.computerName;
   f.date = twoDigits(now.tm_mon + 1) + "/" + twoDigits(now.tm_mday) + "/" + twoDigits(now.tm_year);

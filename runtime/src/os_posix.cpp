@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "rt/os.h"
+#include "rt/version.h"
 
 namespace rt::os {
 
@@ -221,6 +222,14 @@ class PosixOs final : public Os {
     return 0;
   }
 
+  int rename(const std::string& from, const std::string& to) override {
+    const std::string src = native(from), dst = native(to);
+    if (::rename(src.c_str(), dst.c_str()) == 0) return 0;
+    const int err = errno;
+    // A missing folder of the new name is "path not found" as well.
+    return codeFor(err, err == ENOENT && ::access(src.c_str(), F_OK) == 0 ? dst : src);
+  }
+
   std::vector<Entry> list(const std::string& dir, const std::string& pattern) override {
     std::vector<Entry> out;
     std::string d = dir.empty() ? "." : native(dir);
@@ -273,6 +282,7 @@ class PosixOs final : public Os {
     utsname u{};
     if (::uname(&u) == 0) f.osVersion = std::string(u.sysname) + " " + u.release;
     f.freeMemoryKb = availableMemoryKb();
+    f.fileVersion = std::string(rt::productVersion());
     // The user's language, as the locale variables express it ("es_MX.UTF-8" -> "es").
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
       const char* v = std::getenv(var);
@@ -295,5 +305,9 @@ Os& realOs() {
 }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void writeText(std::FILE* stream, std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+}
 
 }  // namespace rt::os

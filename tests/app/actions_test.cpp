@@ -2,10 +2,6 @@
 // from inside its modal loop.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
 #include <filesystem>
 
 #include "errordialog.h"
@@ -26,23 +22,28 @@ const std::string kTemplate =
 
 // One dialog as the user saw it: the error line and the button captions.
 struct Seen {
-  QString errorLine;
-  QStringList buttons;
+  std::string errorLine;
+  std::vector<std::string> buttons;
 };
 
+std::string errorLineOf(ErrorDialog* d) {
+  const std::vector<std::string> lines = testing_support::splitCrLf(d->messageBox()->cText());
+  return lines.size() > 1 ? lines[1] : std::string();
+}
+
 // Answers the next `answers.size()` error dialogs in turn, clicking the button with that caption.
-void answerDialogs(std::vector<Seen>& seen, std::vector<QString> answers, std::size_t at = 0) {
+void answerDialogs(std::vector<Seen>& seen, std::vector<std::string> answers, std::size_t at = 0) {
   if (at >= answers.size()) return;
   gui_test::whenModal<ErrorDialog>([&seen, answers, at](ErrorDialog* d) {
-    Seen s{d->messageBox()->toPlainText().section('\n', 1, 1), {}};
-    QPushButton* chosen = nullptr;
-    for (QPushButton* b : d->choiceButtons()) {
-      s.buttons << b->text();
-      if (b->text() == answers[at]) chosen = b;
+    Seen s{errorLineOf(d), {}};
+    gui::TButton* chosen = nullptr;
+    for (gui::TButton* b : d->choiceButtons()) {
+      s.buttons.push_back(b->cText());
+      if (b->cText() == answers[at]) chosen = b;
     }
     seen.push_back(s);
     answerDialogs(seen, answers, at + 1);  // before the click: the next dialog may follow at once
-    if (chosen) chosen->click();
+    if (chosen) gui::test::click(chosen);
   });
 }
 
@@ -68,7 +69,7 @@ class WindowActions : public testing::Test {
 TEST_F(WindowActions, ProductLoadBuildsTheInventory) {
   testing_support::writeFile("plantilla.csv", kTemplate);
   auto form = shownForm();
-  QTest::mouseClick(form->oButton1, Qt::LeftButton);
+  gui::test::click(form->oButton1);
   EXPECT_EQ(form->oLabel1->cText(), "Proceso terminado!");
   EXPECT_TRUE(fs::exists("inven.dbf"));
   EXPECT_TRUE(fs::exists("inven.ntx"));
@@ -77,23 +78,23 @@ TEST_F(WindowActions, ProductLoadBuildsTheInventory) {
 
   // Without a template the load says so.
   fs::remove("plantilla.csv");
-  QTest::mouseClick(form->oButton1, Qt::LeftButton);
+  gui::test::click(form->oButton1);
   EXPECT_EQ(form->oLabel1->cText(), "No se encontro el archivo plantilla plantilla.csv");
 }
 
 TEST_F(WindowActions, FolioClearingRetriesOnceTheInventoryAppears) {
   testing_support::writeFile("plantilla.csv", kTemplate);
   auto form = shownForm();
-  QTest::mouseClick(form->oButton1, Qt::LeftButton);
+  gui::test::click(form->oButton1);
   fs::rename("inven.dbf", "kept.dbf");
 
   std::vector<Seen> seen;
   gui_test::whenModal<ErrorDialog>([&seen](ErrorDialog* d) {
-    seen.push_back({d->messageBox()->toPlainText().section('\n', 1, 1), {}});
+    seen.push_back({errorLineOf(d), {}});
     fs::rename("kept.dbf", "inven.dbf");
-    d->choiceButtons()[1]->click();  // Retry
+    gui::test::click(d->choiceButtons()[1]);  // Retry
   });
-  QTest::mouseClick(form->oButton2, Qt::LeftButton);
+  gui::test::click(form->oButton2);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].errorLine, "Error DBFNTX/1001  Open error: inven.dbf");
   EXPECT_EQ(form->oLabel1->cText(), "Folios eliminados. Listo!");
@@ -105,12 +106,12 @@ TEST_F(WindowActions, FolioClearingIgnoredTwiceStillFinishes) {
   auto form = shownForm();
   std::vector<Seen> seen;
   answerDialogs(seen, {"&Ignore", "&Ignore"});
-  QTest::mouseClick(form->oButton2, Qt::LeftButton);
+  gui::test::click(form->oButton2);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].errorLine, "Error DBFNTX/1001  Open error: inven.dbf");
-  EXPECT_EQ(seen[0].buttons, (QStringList{"&Quit", "&Retry", "&Ignore"}));
+  EXPECT_EQ(seen[0].buttons, (std::vector<std::string>{"&Quit", "&Retry", "&Ignore"}));
   EXPECT_EQ(seen[1].errorLine, "Error DBCMD/2001  Workarea not in use: DBEVAL");
-  EXPECT_EQ(seen[1].buttons, (QStringList{"&Quit", "&Ignore"}));
+  EXPECT_EQ(seen[1].buttons, (std::vector<std::string>{"&Quit", "&Ignore"}));
   EXPECT_EQ(form->oLabel1->cText(), "Folios eliminados. Listo!");
   EXPECT_FALSE(fs::exists("inven.dbf"));
 }
@@ -118,18 +119,23 @@ TEST_F(WindowActions, FolioClearingIgnoredTwiceStillFinishes) {
 TEST_F(WindowActions, QuitEndsTheProgramWithoutAnotherStep) {
   auto form = shownForm();
   form->oEdit1->Value("5");
-  std::vector<Seen> seen;
-  answerDialogs(seen, {"&Quit"});
-  QTest::mouseClick(form->oButton2, Qt::LeftButton);
-  ASSERT_EQ(seen.size(), 1u);
+  // Enter answers the dialog with its focused default button, Quit.
+  int dialogs = 0;
+  gui_test::whenModal<ErrorDialog>([&dialogs](ErrorDialog* d) {
+    ++dialogs;
+    EXPECT_EQ(d->cText(), "Error");
+    gui::test::press(d->focusedControl(), gui::test::Key::Return);
+  });
+  gui::test::click(form->oButton2);
+  ASSERT_EQ(dialogs, 1);
   EXPECT_EQ(form->oLabel1->cText(), "Status");  // the action never reached its status text
   EXPECT_TRUE(gui::Application->lTerminate());  // the message loop is told to stop
   EXPECT_EQ(rt::exitCode(), 1);
-  EXPECT_EQ(gui_test::visibleTopLevels(), 1);  // the dialog is gone, the window remains
+  EXPECT_EQ(gui::test::visibleWindows(), 1);  // the dialog is gone, the window remains
 
   // Clicks still queued after Quit run no action.
   testing_support::writeFile("plantilla.csv", kTemplate);
-  QTest::mouseClick(form->oButton1, Qt::LeftButton);
+  gui::test::click(form->oButton1);
   EXPECT_EQ(form->oLabel1->cText(), "Status");
   EXPECT_FALSE(fs::exists("inven.dbf"));
 }

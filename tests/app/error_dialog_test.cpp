@@ -2,14 +2,11 @@
 // the presenter's fallback when an error arises inside it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
+#include <cstdio>
+#include <filesystem>
 
 #include "errordialog.h"
+#include "gui/dialogs.h"
 #include "gui_test_util.h"
 #include "rt/callstack.h"
 #include "rt/launcher.h"
@@ -18,6 +15,8 @@
 namespace {
 
 using app::ErrorDialog;
+using gui::Rect;
+using gui::test::Key;
 using gui_test::whenModal;
 
 // The error a folio clearing meets in a folder without "inven.dbf".
@@ -41,10 +40,16 @@ rt::ErrorObj workareaError() {
   return e;
 }
 
-QStringList buttonTexts(ErrorDialog* d) {
-  QStringList out;
-  for (QPushButton* b : d->choiceButtons()) out << b->text();
+std::vector<std::string> buttonTexts(ErrorDialog* d) {
+  std::vector<std::string> out;
+  for (gui::TButton* b : d->choiceButtons()) out.push_back(b->cText());
   return out;
+}
+
+// Line `n` (from 0) of a text whose lines end in CR LF.
+std::string lineOf(const std::string& text, std::size_t n) {
+  const std::vector<std::string> lines = testing_support::splitCrLf(text);
+  return n < lines.size() ? lines[n] : std::string();
 }
 
 // The user's language for one scope.
@@ -57,8 +62,8 @@ struct LanguageScope {
 class ErrorDialogTest : public testing::Test {
  protected:
   void TearDown() override {
-    QApplication::processEvents();
-    EXPECT_EQ(gui_test::visibleTopLevels(), 0) << "a window was left open";
+    gui::test::processEvents();
+    EXPECT_EQ(gui::test::visibleWindows(), 0) << "a window was left open";
   }
   testing_support::TempDir dir_;
   app::ErrorDialogPresenter presenter_;
@@ -67,23 +72,26 @@ class ErrorDialogTest : public testing::Test {
 struct LanguageCase {
   const char* language;
   const char* message;
-  QStringList buttons;
+  std::vector<std::string> buttons;
   const char* details;
 };
 
 TEST_F(ErrorDialogTest, OpenErrorInEnglishAndSpanish) {
   const LanguageCase cases[] = {
       {"en",
-       "DBUSEAREA(0) \nError DBFNTX/1001  Open error: inven.dbf\nArguments: ()\n(DOS Error 2)",
+       "DBUSEAREA(0) \r\nError DBFNTX/1001  Open error: inven.dbf\r\nArguments: ()\r\n(DOS Error "
+       "2)",
        {"&Quit", "&Retry", "&Ignore"},
        "&Details >>>"},
       {"es",
-       "DBUSEAREA(0) \nError DBFNTX/1001  Open error: inven.dbf\nArgumentos: ()\n(DOS Error 2)",
+       "DBUSEAREA(0) \r\nError DBFNTX/1001  Open error: inven.dbf\r\nArgumentos: ()\r\n(DOS Error "
+       "2)",
        {"&Salir", "&Reintentar", "&Ignorar"},
        "&Detalles >>>"},
       // A language the table lacks shows English.
       {"ja",
-       "DBUSEAREA(0) \nError DBFNTX/1001  Open error: inven.dbf\nArguments: ()\n(DOS Error 2)",
+       "DBUSEAREA(0) \r\nError DBFNTX/1001  Open error: inven.dbf\r\nArguments: ()\r\n(DOS Error "
+       "2)",
        {"&Quit", "&Retry", "&Ignore"},
        "&Details >>>"},
   };
@@ -93,25 +101,27 @@ TEST_F(ErrorDialogTest, OpenErrorInEnglishAndSpanish) {
     bool seen = false;
     whenModal<ErrorDialog>([&](ErrorDialog* d) {
       seen = true;
-      EXPECT_EQ(d->windowTitle(), "Error");
-      EXPECT_EQ(d->size(), QSize(594, 107));
-      EXPECT_EQ(d->messageBox()->toPlainText().toStdString(), c.message);
-      EXPECT_EQ(d->messageBox()->geometry(), QRect(6, 8, 582, 60));
-      EXPECT_TRUE(d->messageBox()->isReadOnly());
-      EXPECT_EQ(d->messageBox()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      EXPECT_EQ(d->cText(), "Error");
+      EXPECT_EQ(d->ClientSize(), (gui::Size{594, 107}));
+      EXPECT_TRUE(d->inModal());
+      EXPECT_TRUE(gui::test::hasErrorIcon(d));
+      EXPECT_EQ(d->messageBox()->cText(), c.message);
+      EXPECT_EQ(d->messageBox()->Bounds(), (Rect{6, 8, 582, 60}));
       EXPECT_EQ(buttonTexts(d), c.buttons);
       for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(d->choiceButtons()[static_cast<std::size_t>(i)]->geometry(),
-                  QRect(5 + 80 * i, 75, 75, 25));
-      EXPECT_EQ(d->detailsButton()->text().toStdString(), c.details);
-      EXPECT_EQ(d->detailsButton()->geometry(), QRect(512, 75, 75, 25));
-      EXPECT_EQ(d->focusWidget(), d->choiceButtons().front());
-      EXPECT_TRUE(d->choiceButtons().front()->isDefault());
-      EXPECT_FALSE(d->logBox()->isVisible());
-      EXPECT_EQ(d->logBox()->geometry(), QRect(6, 110, 582, 150));
-      EXPECT_EQ(d->logBox()->font().family(), "Courier New");
-      EXPECT_TRUE(d->isModal());
-      d->choiceButtons().back()->click();
+        EXPECT_EQ(d->choiceButtons()[static_cast<std::size_t>(i)]->Bounds(),
+                  (Rect{5 + 80 * i, 75, 75, 25}));
+      EXPECT_EQ(d->detailsButton()->cText(), c.details);
+      EXPECT_EQ(d->detailsButton()->Bounds(), (Rect{512, 75, 75, 25}));
+      EXPECT_EQ(d->focusedControl(), d->choiceButtons().front());
+      EXPECT_TRUE(d->choiceButtons().front()->lDefault());
+      EXPECT_FALSE(d->logBox()->lVisible());
+      EXPECT_EQ(d->logBox()->Bounds(), (Rect{6, 110, 582, 150}));
+      EXPECT_EQ(gui::test::fontOf(d->logBox()).face, "Courier New");
+      // The message box takes typing of no kind.
+      gui::test::type(d->messageBox(), "x");
+      EXPECT_EQ(d->messageBox()->cText(), c.message);
+      gui::test::click(d->choiceButtons().back());
     });
     rt::ErrorObj e = openError();
     EXPECT_EQ(presenter_.present(e), rt::Choice::Ignore);
@@ -129,7 +139,7 @@ TEST_F(ErrorDialogTest, EachButtonAnswersItsChoice) {
   };
   for (const ButtonCase& c : {ButtonCase{0, rt::Choice::Quit}, ButtonCase{1, rt::Choice::Retry},
                               ButtonCase{2, rt::Choice::Ignore}}) {
-    whenModal<ErrorDialog>([&](ErrorDialog* d) { d->choiceButtons()[c.index]->click(); });
+    whenModal<ErrorDialog>([&](ErrorDialog* d) { gui::test::click(d->choiceButtons()[c.index]); });
     rt::ErrorObj e = openError();
     EXPECT_EQ(presenter_.present(e), c.expected);
   }
@@ -137,14 +147,15 @@ TEST_F(ErrorDialogTest, EachButtonAnswersItsChoice) {
 }
 
 TEST_F(ErrorDialogTest, EnterChoosesQuitAndClosingCountsAsQuit) {
-  whenModal<ErrorDialog>([](ErrorDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); });
+  whenModal<ErrorDialog>(
+      [](ErrorDialog* d) { gui::test::press(d->focusedControl(), Key::Return); });
   rt::ErrorObj e = openError();
   EXPECT_EQ(presenter_.present(e), rt::Choice::Quit);
 
-  whenModal<ErrorDialog>([](ErrorDialog* d) { d->close(); });
+  whenModal<ErrorDialog>([](ErrorDialog* d) { d->Close(); });
   EXPECT_EQ(presenter_.present(e), rt::Choice::Quit);
 
-  whenModal<ErrorDialog>([](ErrorDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+  whenModal<ErrorDialog>([](ErrorDialog* d) { gui::test::press(d, Key::Escape); });
   EXPECT_EQ(presenter_.present(e), rt::Choice::Quit);
   rt::setExitCode(0);
 }
@@ -152,10 +163,10 @@ TEST_F(ErrorDialogTest, EnterChoosesQuitAndClosingCountsAsQuit) {
 TEST_F(ErrorDialogTest, WorkareaNotInUseOffersQuitAndIgnoreOnly) {
   LanguageScope lang("en");
   whenModal<ErrorDialog>([](ErrorDialog* d) {
-    EXPECT_EQ(buttonTexts(d), (QStringList{"&Quit", "&Ignore"}));
-    EXPECT_EQ(d->messageBox()->toPlainText().section('\n', 1, 1),
+    EXPECT_EQ(buttonTexts(d), (std::vector<std::string>{"&Quit", "&Ignore"}));
+    EXPECT_EQ(lineOf(d->messageBox()->cText(), 1),
               "Error DBCMD/2001  Workarea not in use: DBGOTOP");
-    d->choiceButtons()[1]->click();
+    gui::test::click(d->choiceButtons()[1]);
   });
   rt::ErrorObj e = workareaError();
   EXPECT_EQ(presenter_.present(e), rt::Choice::Ignore);
@@ -164,24 +175,24 @@ TEST_F(ErrorDialogTest, WorkareaNotInUseOffersQuitAndIgnoreOnly) {
 
 TEST_F(ErrorDialogTest, DetailsShowTheLogAndCopyItToTheClipboard) {
   LanguageScope lang("en");
-  QApplication::clipboard()->setText("before");
+  gui::setClipboardText("before");
   whenModal<ErrorDialog>([](ErrorDialog* d) {
-    const QString log = d->logBox()->toPlainText();
-    EXPECT_TRUE(log.startsWith(QString(31, '*') + " Error log file " + QString(32, '*')));
-    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    const std::string log = d->logBox()->cText();
+    EXPECT_TRUE(log.starts_with(std::string(31, '*') + " Error log file " + std::string(32, '*')));
+    EXPECT_EQ(gui::clipboardText(), "before");
 
-    d->detailsButton()->click();
-    EXPECT_EQ(d->detailsButton()->text(), "<<< &Details");
-    EXPECT_EQ(d->height(), 265);
-    EXPECT_TRUE(d->logBox()->isVisible());
-    EXPECT_EQ(QApplication::clipboard()->text(), log);
-    EXPECT_FALSE(d->logBox()->textCursor().hasSelection());
+    gui::test::click(d->detailsButton());
+    EXPECT_EQ(d->detailsButton()->cText(), "<<< &Details");
+    EXPECT_EQ(d->ClientSize(), (gui::Size{594, 265}));
+    EXPECT_TRUE(d->logBox()->lVisible());
+    EXPECT_EQ(gui::clipboardText(), log);
+    EXPECT_FALSE(d->logBox()->hasSelection());
 
-    d->detailsButton()->click();
-    EXPECT_EQ(d->detailsButton()->text(), "&Details >>>");
-    EXPECT_EQ(d->height(), 107);
-    EXPECT_FALSE(d->logBox()->isVisible());
-    d->choiceButtons()[0]->click();
+    gui::test::click(d->detailsButton());
+    EXPECT_EQ(d->detailsButton()->cText(), "&Details >>>");
+    EXPECT_EQ(d->ClientSize(), (gui::Size{594, 107}));
+    EXPECT_FALSE(d->logBox()->lVisible());
+    gui::test::click(d->choiceButtons()[0]);
   });
   rt::ErrorObj e = openError();
   EXPECT_EQ(presenter_.present(e), rt::Choice::Quit);
@@ -190,22 +201,27 @@ TEST_F(ErrorDialogTest, DetailsShowTheLogAndCopyItToTheClipboard) {
   rt::setExitCode(0);
 }
 
-TEST_F(ErrorDialogTest, MaximisingOpensDetailsAndRestoringEnablesTheButton) {
+TEST_F(ErrorDialogTest, CaptionDoubleClickMaximisesWithDetailsAndRestores) {
   whenModal<ErrorDialog>([](ErrorDialog* d) {
-    d->showMaximized();
-    QApplication::processEvents();
+    auto logFillsClient = [d] {
+      const gui::Size client = d->ClientSize();
+      return d->logBox()->Bounds() == Rect{6, 110, client.width - 13, client.height - 110 - 6};
+    };
+    gui::test::doubleClickCaption(d);
+    EXPECT_TRUE(d->lMaximized());
     EXPECT_TRUE(d->detailsOpen());
-    EXPECT_FALSE(d->detailsButton()->isEnabled());
-    EXPECT_TRUE(d->logBox()->isVisible());
-    EXPECT_EQ(d->logBox()->size(), QSize(d->width() - 13, d->height() - 110 - 6));
+    EXPECT_FALSE(d->detailsButton()->lEnabled());
+    EXPECT_TRUE(d->logBox()->lVisible());
+    EXPECT_GT(d->ClientSize().height, 265);
+    EXPECT_TRUE(logFillsClient());
 
-    d->showNormal();
-    QApplication::processEvents();
-    EXPECT_TRUE(d->detailsButton()->isEnabled());
+    gui::test::doubleClickCaption(d);
+    EXPECT_FALSE(d->lMaximized());
+    EXPECT_TRUE(d->detailsButton()->lEnabled());
     EXPECT_TRUE(d->detailsOpen());
-    EXPECT_EQ(d->height(), 265);
-    EXPECT_EQ(d->logBox()->size(), QSize(d->width() - 13, d->height() - 110 - 6));
-    d->choiceButtons()[0]->click();
+    EXPECT_EQ(d->ClientSize(), (gui::Size{594, 265}));
+    EXPECT_TRUE(logFillsClient());
+    gui::test::click(d->choiceButtons()[0]);
   });
   rt::ErrorObj e = openError();
   EXPECT_EQ(presenter_.present(e), rt::Choice::Quit);
@@ -216,12 +232,12 @@ TEST_F(ErrorDialogTest, MaximisingOpensDetailsAndRestoringEnablesTheButton) {
 TEST_F(ErrorDialogTest, QuitBreaksRetryRepeatsIgnoreDefaults) {
   rt::installErrorHandler(presenter_);
   rt::ErrorObj e = openError();
-  whenModal<ErrorDialog>([](ErrorDialog* d) { d->choiceButtons()[1]->click(); });
+  whenModal<ErrorDialog>([](ErrorDialog* d) { d->choiceButtons()[1]->Click(); });
   EXPECT_EQ(rt::raise(e), rt::Answer::Retry);
   EXPECT_EQ(e.tries, 1);
-  whenModal<ErrorDialog>([](ErrorDialog* d) { d->choiceButtons()[2]->click(); });
+  whenModal<ErrorDialog>([](ErrorDialog* d) { d->choiceButtons()[2]->Click(); });
   EXPECT_EQ(rt::raise(e), rt::Answer::Default);
-  whenModal<ErrorDialog>([](ErrorDialog* d) { d->choiceButtons()[0]->click(); });
+  whenModal<ErrorDialog>([](ErrorDialog* d) { d->choiceButtons()[0]->Click(); });
   EXPECT_THROW(rt::raise(e), rt::Break);
   EXPECT_EQ(rt::exitCode(), 1);
   rt::setErrorBlock({});
@@ -240,10 +256,8 @@ TEST(ErrorDialogDeathTest, ErrorInsideTheDialogEndsTheProgram) {
         app::ErrorDialogPresenter presenter;
         rt::installErrorHandler(presenter);
         whenModal<ErrorDialog>([](ErrorDialog*) {
-          gui_test::whenModal<QMessageBox>([](QMessageBox* box) {
-            std::fprintf(stderr, "[%s] %s\n", qPrintable(box->windowTitle()),
-                         qPrintable(box->text()));
-            box->accept();
+          gui_test::whenMessageBox([](const gui::test::MessageBoxFacts& box) {
+            std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
           });
           rt::CallFrame level("NESTED");
           rt::ErrorObj nested = rt::makeError("BASE", rt::gen::kNoVariable, 1003);

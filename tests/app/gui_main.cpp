@@ -1,15 +1,15 @@
-// The GUI tests run inside one application object, on Qt's offscreen platform unless the caller
-// chose another. This main replaces GoogleTest's own.
+// The GUI tests run inside one application object; with Qt, on its offscreen platform unless
+// the caller chose another. This main replaces GoogleTest's own.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QtGlobal>
+#include <cstdlib>
 
 #include "gui/application.h"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+#ifndef _WIN32
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
   testing::InitGoogleTest(&argc, argv);
   gui::TApplication application;
   application.cTitle("Tolvarimsek");

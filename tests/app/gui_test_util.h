@@ -1,15 +1,13 @@
-// Helpers for the window tests: a freshly built main window, and answering a modal dialog from
-// inside its own loop.
+// Helpers for the GUI tests: the main window as the program shows it, and acting on a modal
+// dialog from inside its own loop.
 #pragma once
 
-#include <QApplication>
-#include <QTimer>
 #include <functional>
 #include <memory>
-#include <ostream>
 
 #include "form1.h"
 #include "gui/application.h"
+#include "gui/testing.h"
 
 namespace gui_test {
 
@@ -23,31 +21,36 @@ inline FormPtr shownForm() {
   gui::Application->lTerminate(false);
   FormPtr form(app::TForm1::New(gui::Application));
   form->Show();
-  QApplication::processEvents();
+  gui::test::processEvents();
   return form;
 }
 
-// Runs `act` on the modal widget of that kind once its loop runs (tries for about two seconds).
-template <class Widget>
-void whenModal(std::function<void(Widget*)> act, int triesLeft = 200) {
-  QTimer::singleShot(triesLeft == 200 ? 0 : 10, [act, triesLeft] {
-    if (auto* w = dynamic_cast<Widget*>(QApplication::activeModalWidget())) {
-      act(w);
-    } else if (triesLeft > 0) {
-      whenModal<Widget>(act, triesLeft - 1);
-    }
-  });
+// Runs `act` on the modal dialog of that kind once its loop runs (tries for about two seconds).
+template <class Dialog>
+void whenModal(std::function<void(Dialog*)> act, int triesLeft = 200) {
+  gui::test::post(
+      [act, triesLeft] {
+        if (auto* d = dynamic_cast<Dialog*>(gui::test::activeModal())) {
+          act(d);
+        } else if (triesLeft > 0) {
+          whenModal<Dialog>(act, triesLeft - 1);
+        }
+      },
+      triesLeft == 200 ? 0 : 10);
 }
 
-// Top-level windows still shown.
-inline int visibleTopLevels() {
-  int n = 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible()) ++n;
-  return n;
+// Runs `act` on the message box now shown, once its loop runs (tries for about two seconds).
+inline void whenMessageBox(std::function<void(const gui::test::MessageBoxFacts&)> act,
+                           int triesLeft = 200) {
+  gui::test::post(
+      [act, triesLeft] {
+        if (auto box = gui::test::closeMessageBox()) {
+          act(*box);
+        } else if (triesLeft > 0) {
+          whenMessageBox(act, triesLeft - 1);
+        }
+      },
+      triesLeft == 200 ? 0 : 10);
 }
 
 }  // namespace gui_test
-
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -1,110 +1,89 @@
-// One copy per session: a second copy, or any process holding the lock, ends at once with exit
-// code 0; once the holder is gone a new copy starts normally.
+// The program as a separate process. One copy per session: a second copy, or any process
+// holding the lock, ends at once with exit code 0 and no window; once the holder is gone a new
+// copy starts normally. Where the window system lets one process see another's windows, the
+// window is driven from outside as a user would.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+#include <filesystem>
 
+#include "child_process.h"
 #include "gui/instance_lock.h"
 #include "testing.h"
 
 namespace {
 
-// A private lock folder, so that the tests meet neither a running program nor each other.
-class LockFolderScope {
- public:
-  LockFolderScope() {
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) old_ = old, had_ = true;
-    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
-  }
-  ~LockFolderScope() {
-    if (had_)
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-  }
-  testing_support::TempDir dir_;
+using child_process::Child;
 
- private:
-  std::string old_;
-  bool had_ = false;
+void expectEndsAtOnceWithZero(Child& p) {
+  const std::optional<int> code = p.waitExit(15000);
+  ASSERT_TRUE(code) << "the copy kept running";
+  EXPECT_EQ(*code, 0);
+}
+
+class ProgramProcess : public testing::Test {
+ protected:
+  testing_support::TempDir dir_;
+  child_process::PrivateLockScope lock_{dir_.path()};
 };
 
-void start(QProcess& p) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setProgram(TOLV_APP_EXE);
-  p.start();
-  ASSERT_TRUE(p.waitForStarted(10000));
-}
+TEST_F(ProgramProcess, SecondCopyEndsWhileTheFirstRunsAndANewOneStartsAfter) {
+  Child first(TOLV_APP_EXE);
+  ASSERT_TRUE(first.holdsLock("Tolvarimsek"));
 
-// True once the process holds an flock on some file (the kernel lists it in /proc/locks).
-bool holdsLock(const QProcess& p, int waitMs = 15000) {
-  const std::string pid = " " + std::to_string(p.processId()) + " ";
-  for (int waited = 0; waited <= waitMs; waited += 20) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-      if (line.find("FLOCK") != std::string::npos && line.find(pid) != std::string::npos)
-        return true;
-    QThread::msleep(20);
-  }
-  return false;
-}
-
-void expectEndsAtOnceWithZero(QProcess& p) {
-  ASSERT_TRUE(p.waitForFinished(15000)) << "the copy kept running";
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
-}
-
-void stop(QProcess& p) {
-  p.kill();
-  p.waitForFinished(10000);
-}
-
-TEST(SingleInstance, SecondCopyEndsWhileTheFirstRunsAndANewOneStartsAfter) {
-  LockFolderScope folder;
-  QProcess first;
-  start(first);
-  ASSERT_TRUE(holdsLock(first));
-
-  QProcess second;
-  start(second);
+  Child second(TOLV_APP_EXE);
   expectEndsAtOnceWithZero(second);
-  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_TRUE(first.running());
+  if (auto n = child_process::windowsTitled("Form1")) {
+    EXPECT_EQ(*n, 1);  // the first copy's alone
+  }
 
   // The system releases the lock when the holder dies, however it dies.
-  stop(first);
-  QProcess third;
-  start(third);
-  EXPECT_TRUE(holdsLock(third));
-  EXPECT_EQ(third.state(), QProcess::Running);
-  stop(third);
+  first.kill();
+  Child third(TOLV_APP_EXE);
+  EXPECT_TRUE(third.holdsLock("Tolvarimsek"));
+  EXPECT_TRUE(third.running());
 }
 
-TEST(SingleInstance, AnyHolderOfTheLockStopsTheProgram) {
-  LockFolderScope folder;
+TEST_F(ProgramProcess, AnyHolderOfTheLockStopsTheProgram) {
   {
     gui::NamedLock lock("Tolvarimsek");
     ASSERT_EQ(lock.tryAcquire(), gui::NamedLock::Result::Granted);
     gui::NamedLock again("Tolvarimsek");
     EXPECT_EQ(again.tryAcquire(), gui::NamedLock::Result::HeldElsewhere);
-    QProcess copy;
-    start(copy);
+    Child copy(TOLV_APP_EXE);
     expectEndsAtOnceWithZero(copy);
+    if (auto n = child_process::windowsTitled("Form1")) {
+      EXPECT_EQ(*n, 0);
+    }
   }
   // A lock of another name does not count.
   gui::NamedLock other("Tolvarimsek2");
   ASSERT_EQ(other.tryAcquire(), gui::NamedLock::Result::Granted);
-  QProcess copy;
-  start(copy);
-  EXPECT_TRUE(holdsLock(copy));
-  stop(copy);
+  Child copy(TOLV_APP_EXE);
+  EXPECT_TRUE(copy.holdsLock("Tolvarimsek"));
+}
+
+// Only where another process can reach the window (Windows).
+TEST_F(ProgramProcess, ClicksFromOutsideLoadAndQuitFromTheErrorDialog) {
+  testing_support::writeFile("plantilla.csv", "A1,Tornillo,PZA,10,2.5,3,R1\r\n");
+  Child program(TOLV_APP_EXE);
+  ASSERT_TRUE(program.holdsLock("Tolvarimsek"));
+  if (!child_process::windowsTitled("Form1")) GTEST_SKIP() << "windows of other processes unseen";
+  ASSERT_TRUE(child_process::clickButton("Form1", "Cargar productos"));
+  ASSERT_TRUE(child_process::waitForText("Form1", "Proceso terminado!"));
+  EXPECT_TRUE(std::filesystem::exists("inven.dbf"));
+  EXPECT_TRUE(std::filesystem::exists("inven.ntx"));
+  EXPECT_EQ(child_process::windowsTitled("Error"), 0);
+
+  std::filesystem::remove("inven.dbf");
+  ASSERT_TRUE(child_process::clickButton("Form1", "Limpiar folios"));
+  ASSERT_TRUE(child_process::waitForWindow("Error"));
+  EXPECT_EQ(child_process::windowsTitled("Error"), 1);
+  ASSERT_TRUE(child_process::pressEnter("Error"));  // Quit
+  const std::optional<int> code = program.waitExit(15000);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 1);
+  EXPECT_TRUE(std::filesystem::exists("Error.log"));
 }
 
 }  // namespace

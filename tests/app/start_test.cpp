@@ -2,14 +2,12 @@
 // window ends the loop with exit code 0.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-#include <cstdlib>
-
 #include "appdata.h"
+#include "child_process.h"
 #include "form1.h"
 #include "gui/application.h"
 #include "gui/instance_lock.h"
+#include "gui/testing.h"
 #include "start.h"
 #include "testing.h"
 
@@ -17,24 +15,23 @@ namespace {
 
 TEST(Start, MainShowsTheWindowAndClosingItEndsTheLoop) {
   testing_support::TempDir dir;
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);  // the lock of this test alone
+  child_process::PrivateLockScope lockScope(dir.path());  // the lock of this test alone
   testing_support::HandlerScope handler;
   gui::Application->lTerminate(false);
   gui::TForm* shown = nullptr;
-  QTimer::singleShot(0, [&] {
+  gui::test::post([&] {
     shown = gui::Application->oMainForm();
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(shown->focusWidget(), static_cast<app::TForm1*>(shown)->oButton1);
-    shown->close();
+    EXPECT_TRUE(shown->lVisible());
+    EXPECT_EQ(shown->focusedControl(), static_cast<app::TForm1*>(shown)->oButton1);
+    shown->Close();
   });
   app::MAIN();  // returns once the loop has ended
-  unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(gui::Application->cTitle(), "Tolvarimsek");
   EXPECT_TRUE(gui::Application->lSingleInstance());
   EXPECT_TRUE(gui::Application->lTerminate());
   ASSERT_NE(shown, nullptr);
-  EXPECT_FALSE(shown->isVisible());
+  EXPECT_FALSE(shown->lVisible());
   EXPECT_EQ(gui::Application->oMainForm(), nullptr);
   EXPECT_EQ(rt::exitCode(), 0);
   // The lock is held for the rest of the process.

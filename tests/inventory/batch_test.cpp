@@ -1,9 +1,13 @@
 // tolvarimsek-batch run as a separate process in a temporary folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +24,35 @@ struct Outcome {
   std::string out, err;
 };
 
+#ifdef _WIN32
+// The program's name as Windows writes it.
+std::string batchExe() {
+  std::string exe = TOLV_BATCH_EXE;
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  return exe;
+}
+
+// Text-mode output ends lines in CR LF; the checks below compare lines.
+std::string lines(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Runs the batch command in the current folder with the given environment ("A=x B=y").
+Outcome batch(const std::string& args, const std::string& env = "LANG=C LC_ALL=") {
+  std::string cmd;
+  std::istringstream vars(env);
+  for (std::string var; vars >> var;) cmd += "set " + var + "&& ";
+  cmd += "\"" + batchExe() + "\" " + args + " >out.txt 2>err.txt";
+  const int status = std::system(cmd.c_str());
+  Outcome r{status, lines(readFile("out.txt")), lines(readFile("err.txt"))};
+#else
 // Runs the batch command in the current folder with the given environment prefix.
 Outcome batch(const std::string& args, const std::string& env = "LANG=C LC_ALL=") {
   const std::string cmd = "env " + env + " " + TOLV_BATCH_EXE + " " + args + " >out.txt 2>err.txt";
   const int status = std::system(cmd.c_str());
   Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile("out.txt"), readFile("err.txt")};
+#endif
   std::filesystem::remove("out.txt");
   std::filesystem::remove("err.txt");
   return r;
@@ -136,7 +164,11 @@ TEST(Batch, ErrorWritesTheLogAndQuits) {
   ASSERT_GT(log.size(), 30u);
   EXPECT_EQ(log[0], std::string(31, '*') + " Error log file " + std::string(32, '*'));
   EXPECT_EQ(log[1], "");
+#ifdef _WIN32
+  EXPECT_EQ(log[2], "             Exe: " + batchExe());
+#else
   EXPECT_EQ(log[2].substr(0, 18), "             Exe: ");
+#endif
   EXPECT_EQ(log[3], "         Version: 1.0.0.0");
   EXPECT_EQ(log[4].substr(0, 18), "       User name: ");
   EXPECT_EQ(log[5].substr(0, 18), "   Computer name: ");
@@ -161,7 +193,29 @@ TEST(Batch, IgnoreErrorsGoesOnAndExitsOne) {
   EXPECT_NE(r.err.find("Error DBCMD/2001  Workarea not in use: DBEVAL"), std::string::npos);
 }
 
+#ifdef _WIN32
+// Another Windows program holds inven.dbf without sharing: the open fails with code 32, which is
+// absorbed (nothing shown), and the clearing goes on to "Workarea not in use".
+TEST(Batch, InventoryHeldByAnotherProgram) {
+  testing_support::TempDir dir;
+  writeFile("plantilla.csv", "A1,Tornillo,PZA,10,2.5,3,R1\r\n");
+  ASSERT_EQ(batch("load").code, 0);
+  testing_support::HeldByAnotherProgram other("inven.dbf");
+  ASSERT_TRUE(other.held());
+  Outcome r = batch("clear-folios 1 5");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err, "DBEVAL(0) \nError DBCMD/2001  Workarea not in use: DBEVAL\nArguments: ()\n");
+  const std::string log = readFile("Error.log");
+  EXPECT_NE(log.find("     Description: Workarea not in use\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("Open error"), std::string::npos);
+}
+#endif
+
 TEST(Batch, SpanishUserGetsSpanishTexts) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the language is the thread locale's, which a parent cannot choose for a child";
+#endif
   testing_support::TempDir dir;
   Outcome r = batch("clear-folios 1 2", "LANG=es_MX.UTF-8 LC_ALL=");
   EXPECT_EQ(r.code, 1);

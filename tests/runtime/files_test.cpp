@@ -2,6 +2,10 @@
 // itself, so the read-only cases hold when the tests run as root too.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <string>
 
@@ -15,10 +19,19 @@ namespace fs = std::filesystem;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
+#ifdef _WIN32
+constexpr bool kCaseBlind = true;  // the file system matches names without regard to case
+#else
+constexpr bool kCaseBlind = false;
+#endif
+
 TEST(FileTest, FindsFilesNotFolders) {
   TempDir dir;
   writeFile("plantilla.csv", "x");
   writeFile(".oculto.csv", "x");
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(".oculto.csv", FILE_ATTRIBUTE_HIDDEN));
+#endif
   writeFile("solo.csv", "x");
   fs::permissions("solo.csv", fs::perms::owner_read | fs::perms::group_read);
   fs::create_directory("inven.dbf");
@@ -31,7 +44,7 @@ TEST(FileTest, FindsFilesNotFolders) {
   };
   const Case cases[] = {
       {"plantilla.csv", true},
-      {"PLANTILLA.CSV", false},  // names match as the file system does
+      {"PLANTILLA.CSV", kCaseBlind},  // names match as the file system does
       {".oculto.csv", true},
       {"solo.csv", true},  // hidden and read-only count
       {"inven.dbf", false},
@@ -64,7 +77,9 @@ TEST(FileTest, NamesOf264BytesOrMoreAreNeverFound) {
   writeFile(at263, "x");
   writeFile(at264, "x");
   ASSERT_EQ(at263.size(), 263u);
+#ifndef _WIN32  // Windows' own limit on a whole path (260) comes first there
   EXPECT_TRUE(rt::FILE(at263));
+#endif
   EXPECT_FALSE(rt::FILE(at264));
 }
 
@@ -104,12 +119,18 @@ TEST(FErase, DeletesOrReportsTheWindowsCode) {
       {"borrar.dbf", 0, 0, false},
       {"plantilla.ntx", -1, 2, false},
       {"nada/plantilla.ntx", -1, 3, false},
-      {"solo.dbf", -1, 5, true},            // read-only file
+      {"solo.dbf", -1, 5, true},  // read-only file
+#ifndef _WIN32                    // a read-only folder does not protect its files on Windows
       {"cerrada/dentro.dbf", -1, 5, true},  // file in a read-only folder
-      {"carpeta", -1, 5, true},             // a folder
-      {"abierta.dbf", -1, 32, true},        // held by this process under the table lock
-      {"compartida.dbf", -1, 32, true},     // held shared
-      {"*.dbf", -1, 2, false},              // no wildcards
+#endif
+      {"carpeta", -1, 5, true},          // a folder
+      {"abierta.dbf", -1, 32, true},     // held by this process under the table lock
+      {"compartida.dbf", -1, 32, true},  // held shared
+#ifdef _WIN32
+      {"*.dbf", -1, 123, false},  // no wildcards: not a valid name there
+#else
+      {"*.dbf", -1, 2, false},  // no wildcards
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,7 +19,7 @@ class FailingReads final : public rt::os::ForwardingOs {
 
   std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
                                      int* winCode) override {
-    auto f = rt::os::realOs().open(name, mode, winCode);
+    auto f = testing_support::baseOs().open(name, mode, winCode);
     return f ? std::make_unique<File>(std::move(f), *this) : nullptr;
   }
 

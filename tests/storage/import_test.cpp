@@ -341,6 +341,7 @@ TEST_F(ImportTest, AppendOrPutFailureStopsWithFalse) {
   openTemplate();
   EXPECT_EQ(records(), (std::vector<std::string>{rec("A"), rec("B")}));
 
+  db::DBCLOSEALL();  // an open file cannot be deleted on Windows
   std::filesystem::remove("plantilla.dbf");
   openTemplate("FLAKY");
   FlakyTable::okAppends = 9;

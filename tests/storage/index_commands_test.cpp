@@ -26,6 +26,8 @@ Value codigoBlock() {
 
 class IndexCommandsTest : public storage_test::TablesTest {
  protected:
+  testing_support::PeekWhileOpen peek;  // the checks read index files that are still open
+
   // Creates inven.dbf holding `codes` (record i + 1 holds codes[i]) and opens it in area 2.
   void makeInven(const std::vector<std::string>& codes) {
     ASSERT_TRUE(db::DBCREATE("inven.dbf", storage_test::invenStructure()));

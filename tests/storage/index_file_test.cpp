@@ -90,6 +90,7 @@ class IndexFileTest : public ::testing::Test {
  protected:
   testing_support::TempDir dir;
   testing_support::HandlerScope handler;
+  testing_support::PeekWhileOpen peek;  // the checks read index files that are still open
 };
 
 TEST_F(IndexFileTest, EmptyTableGivesHeaderAndOneEmptyRoot) {

@@ -50,7 +50,7 @@ std::unique_ptr<rt::os::File> FaultOs::open(const std::string& name, const rt::o
     *winCode = code;
     return nullptr;
   }
-  auto f = rt::os::realOs().open(name, mode, winCode);
+  auto f = testing_support::baseOs().open(name, mode, winCode);
   if (!f) return f;
   return std::make_unique<FaultFile>(std::move(f), name, *this);
 }

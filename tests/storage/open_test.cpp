@@ -1,8 +1,10 @@
 // Opening: damaged files, sharing between programs, read-only use, and other drivers.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "db/drivers.h"
 #include "db/workarea.h"
@@ -79,6 +81,20 @@ TEST_F(OpenTest, DamagedFilesRaiseCorruptionAndWriteNothing) {
   }
 }
 
+#ifdef _WIN32
+TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
+  goodFile();
+  {
+    testing_support::HeldByAnotherProgram other("t.dbf");  // no sharing at all
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(db::DBUSEAREA(false, {}, "t", {}, true));  // not even shared
+    EXPECT_TRUE(shown().shown.empty());                     // code 32: absorbed
+    EXPECT_EQ(rt::dosError(), 32);
+    EXPECT_EQ(db::currentTable(), nullptr);
+  }
+  EXPECT_TRUE(db::DBUSEAREA(false, {}, "t"));
+}
+#else
 TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
   goodFile();
   int ready[2], done[2];
@@ -105,6 +121,7 @@ TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
   EXPECT_TRUE(db::DBUSEAREA(false, {}, "t"));
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
+#endif
 
 TEST_F(OpenTest, ReadOnlyTablesRefuseEveryWrite) {
   const std::string good = goodFile();

@@ -1,8 +1,10 @@
 // The table file byte for byte: creation, header upkeep, record layout and record counting.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -21,6 +23,8 @@ using testing_support::writeFile;
 
 class TableFileTest : public TablesTest {
  protected:
+  testing_support::PeekWhileOpen peek;  // the checks read table files that are still open
+
   // Bytes 1..3 as a header write today would set them.
   static std::string today() {
     std::tm t = rt::os::os().localTime();
@@ -182,6 +186,7 @@ TEST_F(TableFileTest, RecordCountComesFromTheFileSize) {
   }
 }
 
+#ifndef _WIN32  // a forked child
 TEST_F(TableFileTest, AKilledProgramLeavesEveryWrittenRecordReadable) {
   ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
   const pid_t child = fork();
@@ -207,6 +212,7 @@ TEST_F(TableFileTest, AKilledProgramLeavesEveryWrittenRecordReadable) {
   db::DBGOTO(3000);
   EXPECT_EQ(db::fieldGet("codigo").text().substr(0, 6), "P3000 ");
 }
+#endif
 
 TEST_F(TableFileTest, FieldBytesAreStoredUnchanged) {
   ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));

@@ -1,5 +1,9 @@
 #include "testing.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -42,6 +46,70 @@ TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
 }
+
+namespace {
+
+class PeekableOs final : public rt::os::ForwardingOs {
+ public:
+  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
+                                     int* winCode) override {
+    rt::os::OpenMode shared = mode;
+    shared.share = rt::os::Share::Shared;
+    return ForwardingOs::open(name, shared, winCode);
+  }
+};
+
+PeekableOs gPeekable;
+bool gPeeking = false;
+
+}  // namespace
+
+#ifdef _WIN32
+PeekWhileOpen::PeekWhileOpen() : previous_(&rt::os::os()) {
+  gPeeking = true;
+  rt::os::setOs(&gPeekable);
+}
+PeekWhileOpen::~PeekWhileOpen() {
+  gPeeking = false;
+  rt::os::setOs(previous_);
+}
+#else
+PeekWhileOpen::PeekWhileOpen() : previous_(nullptr) {}
+PeekWhileOpen::~PeekWhileOpen() = default;
+#endif
+
+#ifdef _WIN32
+HeldByAnotherProgram::HeldByAnotherProgram(const std::string& name) {
+  const std::string mark = name + ".held";
+  std::filesystem::remove(mark);
+  std::string exe = TOLV_HOLD_FILE_EXE;
+  for (char& c : exe)
+    if (c == '/') c = '\\';
+  std::string cmd = "\"" + exe + "\" \"" + name + "\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return;
+  CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+  // Until the mark appears, or the program ends without holding the file.
+  for (int i = 0; i < 1000 && !held_; ++i)
+    held_ =
+        std::filesystem::exists(mark) ||
+        (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0 && std::filesystem::exists(mark));
+  std::filesystem::remove(mark);
+}
+
+HeldByAnotherProgram::~HeldByAnotherProgram() {
+  if (!process_) return;
+  TerminateProcess(process_, 0);
+  WaitForSingleObject(process_, INFINITE);
+  CloseHandle(process_);
+}
+#endif
+
+rt::os::Os& baseOs() { return gPeeking ? static_cast<rt::os::Os&>(gPeekable) : rt::os::realOs(); }
 
 std::vector<std::string> splitCrLf(const std::string& text) {
   std::vector<std::string> lines;

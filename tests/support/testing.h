@@ -60,12 +60,45 @@ class LanguageOs : public rt::os::ForwardingOs {
   std::string language_;
 };
 
-// Installs `os` for the scope.
+// Installs `os` for the scope, then puts back the services that were in place.
 class OsScope {
  public:
-  explicit OsScope(rt::os::Os& os) { rt::os::setOs(&os); }
-  ~OsScope() { rt::os::setOs(nullptr); }
+  explicit OsScope(rt::os::Os& os) : previous_(&rt::os::os()) { rt::os::setOs(&os); }
+  ~OsScope() { rt::os::setOs(previous_); }
+
+ private:
+  rt::os::Os* previous_;
 };
+
+// Windows lets nobody open a file that is open exclusively, not even this process to read it.
+// Tests that look at a table's or index's bytes while it is open hold a PeekWhileOpen: there
+// every exclusive open becomes a shared one for its lifetime. Elsewhere it changes nothing.
+class PeekWhileOpen {
+ public:
+  PeekWhileOpen();
+  ~PeekWhileOpen();
+
+ private:
+  rt::os::Os* previous_;
+};
+
+// The services a test's own forwarding layer should build on: the real ones, or their shared
+// form while a PeekWhileOpen is held.
+rt::os::Os& baseOs();
+
+#ifdef _WIN32
+// Another program holding `name` open for reading and writing without sharing, for the scope.
+class HeldByAnotherProgram {
+ public:
+  explicit HeldByAnotherProgram(const std::string& name);
+  ~HeldByAnotherProgram();
+  bool held() const { return held_; }
+
+ private:
+  void* process_ = nullptr;
+  bool held_ = false;
+};
+#endif
 
 // The lines of a text whose lines end in CR LF (the part after the last CR LF comes last).
 std::vector<std::string> splitCrLf(const std::string& text);

@@ -9,8 +9,6 @@
 
 #include "gui/component.h"
 
-class QApplication;
-
 namespace gui {
 
 class NamedLock;
@@ -18,8 +16,8 @@ class TForm;
 
 class TApplication {
  public:
-  // Creates the Qt application (it sees no command-line arguments), stores itself in
-  // `Application`, records the executable's folder and registers the font stand-ins.
+  // Sets up the window system for the process (it sees no command-line arguments), stores
+  // itself in `Application` and records the executable's folder.
   TApplication();
   ~TApplication();  // ends the application if End() was not called
   TApplication(const TApplication&) = delete;
@@ -56,9 +54,17 @@ class TApplication {
   void addForm(TForm* form);
   void formClosed(TForm* form);
   void formDeleted(TForm* form);
+  const std::vector<TForm*>& windows() const { return windows_; }
+
+  // The back end's share of the application.
+  struct Native;
+  Native* native() const { return native_.get(); }
+  struct NativeDelete {
+    void operator()(Native* n) const;  // in the back end, where Native is complete
+  };
 
  private:
-  std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<Native, NativeDelete> native_;
   std::string title_;
   bool singleInstance_ = false;
   bool terminate_ = false;

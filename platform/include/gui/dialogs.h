@@ -11,7 +11,7 @@ void MsgInfo(std::string_view text, std::string_view caption = {});
 // An error box with an OK button. `caption` empty: the application title.
 void MsgStop(std::string_view text, std::string_view caption = {});
 
-// Puts UTF-8 text on the clipboard.
+// The clipboard's text, UTF-8 with lines ended by CR LF.
 void setClipboardText(std::string_view text);
 std::string clipboardText();
 

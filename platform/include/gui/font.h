@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-class QColor;
-class QFont;
-
 namespace gui {
 
 // Style bits of a font.
@@ -22,17 +19,8 @@ struct TFont {
   int nWeight = kNormal;
 
   // The character height in pixels: points x vertical DPI / 72, rounded to the nearest pixel.
-  static int pixelHeight(int points, double dpiY);
-  // The Qt font for a screen of `dpiY` dots per inch. The family keeps the face name; when the
-  // face is not installed, a font with close metrics stands in for it (see registerFallbacks).
-  QFont toQFont(double dpiY) const;
+  static int pixelHeight(int points, int dpiY);
+  bool operator==(const TFont&) const = default;
 };
-
-// Registers stand-ins for the classic Windows faces that the program names, so that a machine
-// without them still shows text of about the designed width. Called once by the application.
-void registerFontFallbacks();
-
-// 0x00BBGGRR to a Qt colour.
-QColor colorFromBgr(std::uint32_t bgr);
 
 }  // namespace gui

@@ -1,12 +1,15 @@
 // Operating-system services behind one small interface. Failures carry Windows-style codes
-// (2 file not found, 3 path not found, 5 access denied, 32 sharing violation, ...), mapped from
-// errno in one place (winCodeFromErrno). Tests swap in a FaultOs to inject failures.
+// (2 file not found, 3 path not found, 5 access denied, 32 sharing violation, ...): on Windows
+// the system's own, elsewhere mapped from errno in one place (winCodeFromErrno). Tests swap in
+// a FaultOs to inject failures.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rt::os {
@@ -18,8 +21,9 @@ inline constexpr int kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kS
 
 int winCodeFromErrno(int err);
 
-// How a file is opened. Exclusive and shared are enforced with non-blocking locks between
-// programs and between two opens in one process: a conflict fails with code 32.
+// How a file is opened. Exclusive and shared are enforced between programs and between two opens
+// in one process (share modes on Windows, non-blocking locks elsewhere): a conflict fails with
+// code 32.
 enum class Share { Exclusive, Shared };
 struct OpenMode {
   bool write = true;      // read-write, else read-only
@@ -43,6 +47,7 @@ class File {
 
 struct SystemFacts {
   std::string exePath, userName, computerName, osVersion;
+  std::string fileVersion;  // the program's file version ("1.0.0.0"); empty when it has none
   std::uint64_t freeMemoryKb = 0;
   std::string language;  // two-letter ISO 639-1 code of the user's language, lower case ("es")
 };
@@ -56,6 +61,8 @@ class Os {
   // 0 when deleted, else the Windows-style code. A file that a program (this one included) holds
   // open under the table layer's lock is not deleted: 32.
   virtual int remove(const std::string& name) = 0;
+  // 0 when `from` now has the name `to` (an existing `to` is replaced), else the code.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
   // Entries of `dir` (empty: current directory) whose names match `pattern` (* and ?), each with
   // whether it is a directory.
   struct Entry {
@@ -75,13 +82,14 @@ class ForwardingOs : public Os {
  public:
   std::unique_ptr<File> open(const std::string& name, const OpenMode& mode, int* winCode) override;
   int remove(const std::string& name) override;
+  int rename(const std::string& from, const std::string& to) override;
   std::vector<Entry> list(const std::string& dir, const std::string& pattern) override;
   std::string tempFileName() override;
   std::tm localTime() override;
   SystemFacts facts() override;
 };
 
-// The process's services (real POSIX ones unless a test installed others).
+// The process's services (the real ones unless a test installed others).
 Os& os();
 // Installs `o` (nullptr restores the real services). The caller keeps ownership.
 void setOs(Os* o);
@@ -89,5 +97,9 @@ Os& realOs();
 
 // True when standard error goes to a terminal (progress output is shown only then).
 bool stderrIsTerminal();
+
+// Writes UTF-8 text to `stream` (stdout or stderr): to a Windows console as characters, so that
+// accents show whatever its code page; anywhere else as the bytes they are.
+void writeText(std::FILE* stream, std::string_view utf8);
 
 }  // namespace rt::os

@@ -24,18 +24,18 @@ std::string lockFolder() {
 
 }  // namespace
 
-NamedLock::NamedLock(std::string name) : path_(lockFolder() + "/" + name + ".lock") {}
+NamedLock::NamedLock(std::string name) : name_(std::move(name)) {}
 
 NamedLock::~NamedLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 NamedLock::Result NamedLock::tryAcquire() {
-  if (fd_ >= 0) return Result::Granted;
-  std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+  if (held_) return Result::Granted;
+  const std::filesystem::path path = std::filesystem::path(lockFolder()) / (name_ + ".lock");
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  std::filesystem::create_directories(path.parent_path(), ec);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return Result::Unavailable;
   int rc;
   do {
@@ -46,7 +46,8 @@ NamedLock::Result NamedLock::tryAcquire() {
     ::close(fd);
     return busy ? Result::HeldElsewhere : Result::Unavailable;
   }
-  fd_ = fd;
+  handle_ = fd;
+  held_ = true;
   return Result::Granted;
 }
 

@@ -5,7 +5,8 @@
 #include <QMessageBox>
 
 #include "gui/application.h"
-#include "gui/controls.h"
+#include "gui/form.h"
+#include "native.h"
 
 namespace gui {
 namespace {
@@ -14,8 +15,9 @@ void messageBox(QMessageBox::Icon icon, std::string_view text, std::string_view 
   const std::string title = !caption.empty() ? std::string(caption)
                             : Application    ? Application->cTitle()
                                              : std::string();
+  TForm* owner = Application ? Application->oMainForm() : nullptr;
   QMessageBox box(icon, qtext(title), qtext(text), QMessageBox::Ok,
-                  Application ? Application->oMainForm() : nullptr);
+                  owner ? owner->native()->window : nullptr);
   box.exec();
 }
 
@@ -29,8 +31,17 @@ void MsgStop(std::string_view text, std::string_view caption) {
   messageBox(QMessageBox::Critical, text, caption);
 }
 
-void setClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(qtext(text)); }
+// Lines end in CR LF on our side of the clipboard, in LF on the system's.
+void setClipboardText(std::string_view text) {
+  QString s = qtext(text);
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  QGuiApplication::clipboard()->setText(s);
+}
 
-std::string clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
+std::string clipboardText() {
+  QString s = QGuiApplication::clipboard()->text();
+  s.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return utf8(s);
+}
 
 }  // namespace gui

@@ -1,24 +1,17 @@
-#include "gui/font.h"
-
-#include <QColor>
-#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
-#include <cmath>
+
+#include "native.h"
 
 namespace gui {
 
-int TFont::pixelHeight(int points, double dpiY) {
-  return static_cast<int>(std::lround(points * dpiY / 72.0));
-}
-
-QFont TFont::toQFont(double dpiY) const {
-  QFont f(QString::fromStdString(cName));
-  f.setPixelSize(pixelHeight(nSize, dpiY));
-  f.setWeight(nWeight >= 600 ? QFont::Bold : QFont::Normal);
-  f.setItalic((nStyle & kItalic) != 0);
-  f.setUnderline((nStyle & kUnderline) != 0);
-  f.setStrikeOut((nStyle & kStrikeOut) != 0);
+QFont toQFont(const TFont& font, int dpiY) {
+  QFont f(QString::fromStdString(font.cName));
+  f.setPixelSize(TFont::pixelHeight(font.nSize, dpiY));
+  f.setWeight(font.nWeight >= 600 ? QFont::Bold : QFont::Normal);
+  f.setItalic((font.nStyle & kItalic) != 0);
+  f.setUnderline((font.nStyle & kUnderline) != 0);
+  f.setStrikeOut((font.nStyle & kStrikeOut) != 0);
   return f;
 }
 
@@ -50,5 +43,11 @@ QColor colorFromBgr(std::uint32_t bgr) {
   return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
+
+QString qtext(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace gui
