@@ -10,14 +10,13 @@
 #include <QStyle>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "gui/application.h"
 #include "gui/controls.h"
 #include "gui/dialogs.h"
 #include "gui/form.h"
+#include "rt/errorlog.h"
 
 namespace app {
 namespace {
@@ -41,24 +40,6 @@ QString shown(const std::string& crlfText) {
 }
 
 QString entryText(int n, rt::Lang lang) { return gui::qtext(rt::entry(n, lang)); }
-
-// "Error.log" as it now stands on disk, decoded from the ANSI code page; empty when unreadable.
-std::string readLogBack() {
-  std::ifstream in("Error.log", std::ios::binary);
-  if (!in) return {};
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return rt::ansiToUtf8(bytes);
-}
-
-// Line 2 of the message: "Error <subsystem>/<subcode>  <description>...".
-std::string errorLineOf(const rt::ErrorObj& e, rt::Lang lang) {
-  const std::string msg = rt::errorMessage(e, lang);
-  const std::size_t first = msg.find("\r\n");
-  if (first == std::string::npos) return msg;
-  const std::size_t second = msg.find("\r\n", first + 2);
-  return msg.substr(first + 2,
-                    second == std::string::npos ? std::string::npos : second - first - 2);
-}
 
 }  // namespace
 
@@ -198,7 +179,7 @@ void ErrorDialog::fitLogBox() {
 rt::Choice ErrorDialogPresenter::present(const rt::ErrorObj& e) {
   // While the dialog is prepared and shown, errors of the presenter's own steps go to the
   // fallback: showing them through the dialog again could only fail again.
-  if (active_) fallback(errorLineOf(e, lang_));
+  if (active_) fallback(rt::errorLine(e, lang_));
   active_ = true;
   struct Reset {
     bool& flag;
@@ -210,7 +191,7 @@ rt::Choice ErrorDialogPresenter::present(const rt::ErrorObj& e) {
     step_ = 2;
     const rt::PreparedError prepared = rt::prepareError(e, lang_);
     step_ = 3;
-    const std::string log = readLogBack();
+    const std::string log = rt::readErrorLog();
     step_ = 4;
     QWidget* owner = gui::Application ? gui::Application->oMainForm() : nullptr;
     if (owner && !owner->isVisible()) owner = nullptr;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "rt/errortext.h"
+#include "rt/errorlog.h"
 #include "rt/os.h"
 
 namespace batch {

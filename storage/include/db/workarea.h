@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "db/table.h"
-#include "rt/errortext.h"
+#include "rt/errorlog.h"
 #include "rt/value.h"
 
 namespace db {
