@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/dbf.h"
+#include "failing_io.h"
 #include "rt/launcher.h"
 #include "rt/os.h"
 #include "storage_fixture.h"
@@ -15,42 +16,9 @@
 
 namespace {
 
-constexpr unsigned kWidth = 11;                  // one character field, NAME
-constexpr std::uint32_t kRecord = kWidth + 1;    // with the deletion flag
-constexpr std::uint32_t kHeader = 32 + 32 + 2;   // one descriptor
-
-// Real services whose writes fail (disk full) while `failing` is set.
-class FailingWrites final : public rt::os::ForwardingOs {
- public:
-  bool failing = false;
-
-  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
-                                     int* winCode) override {
-    auto f = rt::os::realOs().open(name, mode, winCode);
-    return f ? std::make_unique<File>(std::move(f), *this) : nullptr;
-  }
-
- private:
-  class File final : public rt::os::File {
-   public:
-    File(std::unique_ptr<rt::os::File> f, FailingWrites& os) : f_(std::move(f)), os_(os) {}
-    std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
-      return f_->readAt(o, b, n);
-    }
-    std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
-      if (!os_.failing) return f_->writeAt(o, b, n);
-      return n > 1 ? f_->writeAt(o, b, n / 2) : -1;  // half of it reaches the disk
-    }
-    std::int64_t size() override { return f_->size(); }
-    bool truncate(std::uint64_t l) override { return f_->truncate(l); }
-    bool commit() override { return true; }  // what reaches the disk is all the model needs
-    int lastError() const override { return 112; }
-
-   private:
-    std::unique_ptr<rt::os::File> f_;
-    FailingWrites& os_;
-  };
-};
+constexpr unsigned kWidth = 11;                 // one character field, NAME
+constexpr std::uint32_t kRecord = kWidth + 1;   // with the deletion flag
+constexpr std::uint32_t kHeader = 32 + 32 + 2;  // one descriptor
 
 struct Sizes {
   std::size_t readAhead, writeBehind;  // bytes
@@ -59,6 +27,7 @@ struct Sizes {
 class TableCacheModel {
  public:
   TableCacheModel(const Sizes& sizes, unsigned seed) : rng_(seed) {
+    os_.skipCommit = true;
     table_.setCacheSizes({sizes.readAhead, sizes.writeBehind});
     if (!table_.create("t.dbf", {db::FieldDef{"NAME", 'C', static_cast<int>(kWidth), 0}}))
       ADD_FAILURE() << "create failed";
@@ -68,14 +37,14 @@ class TableCacheModel {
     for (int step = 0; step < steps && !::testing::Test::HasFailure(); ++step) {
       const int op = pick(0, 9);
       const bool fail = op <= 7 && pick(0, 9) == 0;  // never while a pack moves records
-      os_.failing = fail;
+      os_.failWrites = fail;
       try {
         apply(op);
       } catch (const rt::Break&) {
         EXPECT_TRUE(fail) << "step " << step << " op " << op;
         rt::resetBreak();
       }
-      os_.failing = false;
+      os_.failWrites = false;
     }
     ASSERT_TRUE(table_.flush());
     expectDisk();
@@ -86,7 +55,9 @@ class TableCacheModel {
  private:
   int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   std::uint32_t count() const { return static_cast<std::uint32_t>(model_.size()); }
-  std::uint32_t anyRecord() { return static_cast<std::uint32_t>(pick(1, static_cast<int>(count()))); }
+  std::uint32_t anyRecord() {
+    return static_cast<std::uint32_t>(pick(1, static_cast<int>(count())));
+  }
   std::string randomName() {
     std::string s(static_cast<std::size_t>(pick(0, kWidth + 2)), ' ');
     for (char& c : s) c = static_cast<char>('A' + pick(0, 25));
@@ -185,7 +156,7 @@ class TableCacheModel {
     }
   }
 
-  FailingWrites os_;
+  storage_test::FailingIo os_;
   testing_support::OsScope scope_{os_};
   std::mt19937 rng_;
   db::DbfTable table_;
@@ -195,8 +166,11 @@ class TableCacheModel {
 TEST(TableCacheModelTest, ReadAheadAndWriteBehindMatchAPlainModel) {
   // Record-sized caches, caches of a few records with a partial record left over, and larger
   // ones; each with several seeds.
-  const Sizes sizes[] = {{1, 1}, {kRecord, kRecord}, {3 * kRecord + 5, 2 * kRecord + 3},
-                         {7 * kRecord, 4 * kRecord + 1}, {64 * 1024, 256 * 1024}};
+  const Sizes sizes[] = {{1, 1},
+                         {kRecord, kRecord},
+                         {3 * kRecord + 5, 2 * kRecord + 3},
+                         {7 * kRecord, 4 * kRecord + 1},
+                         {64 * 1024, 256 * 1024}};
   for (const Sizes& s : sizes) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(::testing::Message() << "read-ahead " << s.readAhead << ", write-behind "

@@ -131,6 +131,8 @@ class DbfTable : public Table {
   bool writeRecordAt(std::uint32_t k, const char* data);
   bool writeAll(std::uint64_t offset, const void* data, std::size_t n);
   void setBlank();
+  // Delete (on) or recall the current record; nothing at end of file.
+  bool setDeletionMark(bool on);
   bool openFile(const std::string& name, const rt::os::OpenMode& mode, int gencode, int subcode);
   bool readStructure();
   void releaseFile();

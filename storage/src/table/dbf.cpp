@@ -415,19 +415,14 @@ bool DbfTable::append(bool) {
   return true;
 }
 
-bool DbfTable::deleteRecord() {
-  if (!positioned_) return true;
-  if (!ensureRecord() || !goHot()) return false;
-  buffer_[0] = '*';
-  deleted_ = true;
-  return true;
-}
+bool DbfTable::deleteRecord() { return setDeletionMark(true); }
+bool DbfTable::recall() { return setDeletionMark(false); }
 
-bool DbfTable::recall() {
+bool DbfTable::setDeletionMark(bool on) {
   if (!positioned_) return true;
   if (!ensureRecord() || !goHot()) return false;
-  buffer_[0] = ' ';
-  deleted_ = false;
+  buffer_[0] = on ? '*' : ' ';
+  deleted_ = on;
   return true;
 }
 
