@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "gui/application.h"
 #include "gui/dialogs.h"
+#include "rt/errorlog.h"
 
 namespace app {
 namespace {
@@ -34,24 +33,6 @@ std::string entryText(int n, rt::Lang lang) { return std::string(rt::entry(n, la
 // The details button's caption: "<<< ..." while the log box is open.
 std::string detailsCaption(bool open, rt::Lang lang) {
   return open ? "<<< " + entryText(kDetails, lang) : entryText(kDetails, lang) + " >>>";
-}
-
-// "Error.log" as it now stands on disk, decoded from the ANSI code page; empty when unreadable.
-std::string readLogBack() {
-  std::ifstream in("Error.log", std::ios::binary);
-  if (!in) return {};
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return rt::ansiToUtf8(bytes);
-}
-
-// Line 2 of the message: "Error <subsystem>/<subcode>  <description>...".
-std::string errorLineOf(const rt::ErrorObj& e, rt::Lang lang) {
-  const std::string msg = rt::errorMessage(e, lang);
-  const std::size_t first = msg.find("\r\n");
-  if (first == std::string::npos) return msg;
-  const std::size_t second = msg.find("\r\n", first + 2);
-  return msg.substr(first + 2,
-                    second == std::string::npos ? std::string::npos : second - first - 2);
 }
 
 }  // namespace
@@ -152,7 +133,7 @@ void ErrorDialog::fitLogBox() {
 rt::Choice ErrorDialogPresenter::present(const rt::ErrorObj& e) {
   // While the dialog is prepared and shown, errors of the presenter's own steps go to the
   // fallback: showing them through the dialog again could only fail again.
-  if (active_) fallback(errorLineOf(e, lang_));
+  if (active_) fallback(rt::errorLine(e, lang_));
   active_ = true;
   struct Reset {
     bool& flag;
@@ -164,7 +145,7 @@ rt::Choice ErrorDialogPresenter::present(const rt::ErrorObj& e) {
     step_ = 2;
     const rt::PreparedError prepared = rt::prepareError(e, lang_);
     step_ = 3;
-    const std::string log = readLogBack();
+    const std::string log = rt::readErrorLog();
     step_ = 4;
     gui::TForm* owner = gui::Application ? gui::Application->oMainForm() : nullptr;
     if (owner && !owner->lVisible()) owner = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "rt/codepage.h"
 #include "rt/errortext.h"
 
 namespace batch {

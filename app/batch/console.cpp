@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "rt/errorlog.h"
 #include "rt/errortext.h"
 #include "rt/os.h"
 

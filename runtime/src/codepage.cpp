@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "rt/errortext.h"
+#include "rt/codepage.h"
 
 namespace rt {
 namespace {

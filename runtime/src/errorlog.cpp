@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "rt/codepage.h"
+#include "rt/errorlog.h"
 #include "rt/errortext.h"
 #include "rt/launcher.h"
 #include "rt/os.h"
@@ -82,7 +84,7 @@ std::string trace(const ErrorObj& e) {
 
 }  // namespace
 
-void setWorkAreaReporter(WorkAreaReporter r) { reporter() = std::move(r); }
+void setWorkAreaReporter(WorkAreaReporter source) { reporter() = std::move(source); }
 
 void setGuiVersionText(std::string text) { guiVersion() = std::move(text); }
 std::string guiVersionText() { return guiVersion(); }
@@ -108,24 +110,26 @@ LogFacts currentLogFacts() {
 std::string buildErrorLog(const ErrorObj& e, Lang lang, const LogFacts& facts,
                           const WorkAreaReport& report) {
   const std::string crlf(kCrLf);
-  std::string out = heading(entry(32807, lang), '*') + crlf;
+  std::string out = heading(entry(msg::kLogTitle, lang), '*') + crlf;
   out += "             Exe: " + facts.exePath + crlf;
   out += "         Version: " + facts.version + crlf;
   out += "       User name: " + facts.userName + crlf;
   out += "   Computer name: " + facts.computerName + crlf;
-  out += fillIn(entry(32808, lang), {facts.date, facts.time, std::to_string(facts.freeMemoryKb),
-                                     std::to_string(report.currentArea)});
+  out += fillIn(entry(msg::kLogFacts, lang),
+                {facts.date, facts.time, std::to_string(facts.freeMemoryKb),
+                 std::to_string(report.currentArea)});
   out += crlf;
 
-  out += heading(entry(32809, lang), '-') + crlf;
-  out += fillIn(entry(32810, lang),
+  out += heading(entry(msg::kLogVersionsTitle, lang), '-') + crlf;
+  out += fillIn(entry(msg::kLogVersions, lang),
                 {facts.guiVersion, facts.runtimeVersion, facts.compiler, facts.platform});
   out += crlf;
 
-  out += heading(entry(32811, lang), '-') + crlf;
-  out += fillIn(entry(32812, lang), {e.subsystem, std::to_string(e.subcode),
-                                     e.canDefault ? ".T." : ".F.", e.description, e.operation,
-                                     argumentsText(e, lang), e.filename, std::to_string(e.oscode)});
+  out += heading(entry(msg::kLogErrorTitle, lang), '-') + crlf;
+  out +=
+      fillIn(entry(msg::kLogError, lang),
+             {e.subsystem, std::to_string(e.subcode), e.canDefault ? ".T." : ".F.", e.description,
+              e.operation, argumentsText(e, lang), e.filename, std::to_string(e.oscode)});
   out += trace(e);
   out += crlf;
 
@@ -135,11 +139,12 @@ std::string buildErrorLog(const ErrorObj& e, Lang lang, const LogFacts& facts,
   if (areas.empty()) return out;
   std::stable_sort(areas.begin(), areas.end(),
                    [](const WorkAreaLine& a, const WorkAreaLine& b) { return a.area < b.area; });
-  out += heading(entry(32813, lang), '-');
+  out += heading(entry(msg::kLogAreasTitle, lang), '-');
   for (const WorkAreaLine& a : areas) {
     out += crlf;
-    out += fillIn(entry(32814, lang), {std::to_string(a.area), a.alias, std::to_string(a.recno),
-                                       a.filter, a.relation, std::to_string(a.order), a.key});
+    out += fillIn(entry(msg::kLogArea, lang),
+                  {std::to_string(a.area), a.alias, std::to_string(a.recno), a.filter, a.relation,
+                   std::to_string(a.order), a.key});
   }
   return out;
 }
@@ -158,6 +163,20 @@ PreparedError prepareError(const ErrorObj& e, Lang lang) {
     p.logWritten =
         file->writeAt(0, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
   return p;
+}
+
+std::string readErrorLog() {
+  int code = 0;
+  std::unique_ptr<os::File> file =
+      os::os().open("Error.log", os::OpenMode{.write = false, .share = os::Share::Shared}, &code);
+  if (!file) return {};
+  const std::int64_t size = file->size();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  const std::int64_t got = file->readAt(0, bytes.data(), bytes.size());
+  if (got < 0) return {};
+  bytes.resize(static_cast<std::size_t>(got));
+  return ansiToUtf8(bytes);
 }
 
 }  // namespace rt

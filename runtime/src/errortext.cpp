@@ -4,29 +4,7 @@
 
 #include <string>
 
-#include "rt/os.h"
-
 namespace rt {
-
-Lang userLanguage() { return languageFromCode(os::os().facts().language); }
-
-std::string fillIn(std::string_view text, const std::vector<std::string>& values) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-      const auto n = static_cast<std::size_t>(text[i + 1] - '1');
-      if (n < values.size()) {
-        out += values[n];
-        ++i;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
-}
 
 std::string argumentsText(const ErrorObj& e, Lang lang) {
   std::string out;
@@ -36,13 +14,14 @@ std::string argumentsText(const ErrorObj& e, Lang lang) {
     std::string pos = std::to_string(position);
     if (pos.size() < 2) pos.insert(0, 2 - pos.size(), ' ');
     out += ' ';
-    out += fillIn(entry(32806, lang), {pos, std::string(1, arg.typeLetter()), arg.toText()});
+    out +=
+        fillIn(entry(msg::kArgument, lang), {pos, std::string(1, arg.typeLetter()), arg.toText()});
   }
   return out;
 }
 
 std::string errorLine(const ErrorObj& e, Lang lang) {
-  std::string out(entry(e.severity > 1 ? 32804 : 32805, lang));
+  std::string out(entry(e.severity > 1 ? msg::kError : msg::kWarning, lang));
   out += ' ';
   out += e.subsystem;
   out += '/';
@@ -63,16 +42,17 @@ std::string errorMessage(const ErrorObj& e, Lang lang) {
   std::string out = e.procName + "(" + std::to_string(e.procLine) + ") \r\n";
   out += errorLine(e, lang);
   out += "\r\n";
-  out += fillIn(entry(32798, lang), {argumentsText(e, lang)});
+  out += fillIn(entry(msg::kArguments, lang), {argumentsText(e, lang)});
   if (e.oscode != 0) {
     out += "\r\n";
-    out += fillIn(entry(32799, lang), {std::to_string(e.oscode)});
+    out += fillIn(entry(msg::kOsError, lang), {std::to_string(e.oscode)});
   }
   return out;
 }
 
 std::string fallbackText(const ErrorObj& nested, Lang lang) {
-  return fillIn(entry(32797, lang), {errorLine(nested, lang), std::to_string(nested.procLine)});
+  return fillIn(entry(msg::kNestedError, lang),
+                {errorLine(nested, lang), std::to_string(nested.procLine)});
 }
 
 std::vector<Choice> choicesFor(const ErrorObj& e) {

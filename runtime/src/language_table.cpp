@@ -5,12 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "rt/errortext.h"
+#include "rt/language.h"
+#include "rt/os.h"
 
 namespace rt {
 namespace {
 
-constexpr int kFirst = 32796, kLast = 32814;
+constexpr int kFirst = msg::kFirst, kLast = msg::kLast;
 using Column = std::array<std::string_view, kLast - kFirst + 1>;
 
 constexpr Column kCatalan = {
@@ -428,6 +429,26 @@ std::string_view entry(int number, Lang lang) {
   const auto column = static_cast<std::size_t>(lang);
   if (column >= kColumns.size()) return {};
   return (*kColumns[column])[static_cast<std::size_t>(number - kFirst)];
+}
+
+Lang userLanguage() { return languageFromCode(os::os().facts().language); }
+
+std::string fillIn(std::string_view text, const std::vector<std::string>& values) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const auto n = static_cast<std::size_t>(text[i + 1] - '1');
+      if (n < values.size()) {
+        out += values[n];
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
 }
 
 }  // namespace rt

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "rt/callstack.h"
+#include "rt/codepage.h"
+#include "rt/errorlog.h"
 #include "rt/errortext.h"
 #include "rt/launcher.h"
 #include "rt/os.h"

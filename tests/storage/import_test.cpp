@@ -9,7 +9,7 @@
 #include "db/drivers.h"
 #include "db/import.h"
 #include "db/workarea.h"
-#include "failing_reads.h"
+#include "failing_io.h"
 #include "rt/launcher.h"
 #include "storage_fixture.h"
 
@@ -288,7 +288,7 @@ TEST_F(ImportTest, ReadErrorGivenUpIsNotSuccess) {
   std::string file;
   for (int i = 0; i < 200'000; ++i) file += "A1\r\n";  // more than one read-ahead block
   writeFile("plantilla.csv", file);
-  FailingReads fs;
+  FailingIo fs;
   OsScope scope(fs);
   fs.failures = 1;
   fs.fromOffset = 1;

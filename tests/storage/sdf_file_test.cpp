@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/sdf_file.h"
-#include "failing_reads.h"
+#include "failing_io.h"
 #include "rt/launcher.h"
 #include "testing.h"
 
@@ -110,7 +110,7 @@ TEST(SdfFile, SharedOpenLeavesOtherReadersIn) {
 TEST(SdfFile, FailingReadIsAnErrorNotTheEndOfTheFile) {
   TempDir dir;
   writeFile("t.txt", "A\r\nB\r\n");
-  storage_test::FailingReads fs;
+  storage_test::FailingIo fs;
   storage_test::OsScope scope(fs);
   {
     HandlerScope handler({rt::Choice::Retry});

@@ -272,6 +272,31 @@ TEST_F(TableFileTest, PackWithoutDeletedRecordsWritesNothing) {
   EXPECT_EQ(readFile("inven.dbf"), b);
 }
 
+// Pack reads ahead in blocks while the changes of the last records moved over are still gathered
+// for writing: the records it moves keep those changes.
+TEST_F(TableFileTest, PackKeepsChangesStillGatheredForWriting) {
+  ASSERT_TRUE(db::DBCREATE("small", smallStructure()));
+  ASSERT_TRUE(db::DBUSEAREA(false, {}, "small"));
+  for (int i = 1; i <= 10; ++i) {
+    db::DBAPPEND();
+    db::fieldPut("name", "R" + std::to_string(i));
+  }
+  db::DBGOTO(2);
+  db::DBDELETE();
+  db::DBCOMMIT();
+  db::DBGOTO(5);
+  db::fieldPut("name", "NEW5");
+  db::DBGOTO(6);  // the next record: the change of record 5 waits in the gathered writes
+  db::fieldPut("name", "NEW6");
+  db::DBPACK();
+  std::vector<std::string> names;
+  for (db::DBGOTOP(); !db::DBEOF(); db::DBSKIP()) names.push_back(db::fieldGet("name").text());
+  const std::vector<std::string> want = {"R1", "R3", "R4", "NEW5", "NEW6", "R7", "R8", "R9", "R10"};
+  ASSERT_EQ(names.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(names[i], want[i] + std::string(10 - want[i].size(), ' ')) << i;
+}
+
 TEST_F(TableFileTest, CommitWritesTheHeaderThatIsDue) {
   ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
   useInven();

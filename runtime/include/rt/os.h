@@ -1,7 +1,7 @@
 // Operating-system services behind one small interface. Failures carry Windows-style codes
 // (2 file not found, 3 path not found, 5 access denied, 32 sharing violation, ...): on Windows
-// the system's own, elsewhere mapped from errno in one place (winCodeFromErrno). Tests swap in
-// a FaultOs to inject failures.
+// the system's own, elsewhere mapped from errno in one place (winCodeFromErrno). Tests install
+// their own services (setOs), usually a ForwardingOs that breaks the calls they care about.
 #pragma once
 
 #include <cstdint>

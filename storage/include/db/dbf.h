@@ -101,6 +101,14 @@ class DbfTable : public Table {
   bool isChanged() const { return changed_; }
   bool isPositioned() const { return positioned_; }
 
+  // The sizes of the read-ahead block and of the gathered writes. Tests make them small so that
+  // every boundary is crossed; set before create or open.
+  struct CacheSizes {
+    std::size_t readAheadBytes = 64 * 1024;
+    std::size_t writeBehindBytes = 256 * 1024;
+  };
+  void setCacheSizes(const CacheSizes& sizes) { cacheSizes_ = sizes; }
+
   // Number of record reads and record writes since open (benchmarks and tests).
   struct Counters {
     std::uint64_t recordReads = 0, recordWrites = 0, headerWrites = 0;
@@ -123,6 +131,8 @@ class DbfTable : public Table {
   bool writeRecordAt(std::uint32_t k, const char* data);
   bool writeAll(std::uint64_t offset, const void* data, std::size_t n);
   void setBlank();
+  // Delete (on) or recall the current record; nothing at end of file.
+  bool setDeletionMark(bool on);
   bool openFile(const std::string& name, const rt::os::OpenMode& mode, int gencode, int subcode);
   bool readStructure();
   void releaseFile();
@@ -142,10 +152,11 @@ class DbfTable : public Table {
   std::string readAhead_;
   std::uint32_t raFirst_ = 0, raCount_ = 0, lastRead_ = 0;
 
-  // Gathered consecutive record writes: records first_ .. first_ + pendingCount_ - 1.
+  // Gathered consecutive record writes: records pendingFirst_ .. pendingFirst_ + pendingCount_ - 1.
   std::string pending_;
   std::uint32_t pendingFirst_ = 0, pendingCount_ = 0, pendingCap_ = 0;
 
+  CacheSizes cacheSizes_;
   Counters counters_;
 };
 

@@ -7,9 +7,10 @@
 // cannot be read / written, 1012 ("Corruption detected") when a key to remove is missing or the
 // file's structure is impossible (page outside the file, too many keys, a slot outside its page,
 // a descent deeper than any real tree), 1060 / 1061 / 1062 when the build's temporary file cannot
-// be created / written / read. A quit unwinds with rt::Break. When the handler gives a step up,
-// the operation returns false (nullptr for the factories); an update given up is undone in memory
-// and leaves the file as its last completed update wrote it (or will write it: see below).
+// be created / written / read. Only opening and creating the file may be retried or given up
+// (the factories then return nullptr); every other error allows only Quit, which unwinds with
+// rt::Break. An update cut short that way is undone in memory and leaves the file as its last
+// completed update wrote it (or will write it: see below).
 //
 // Write-behind (IndexOptions::writeBehindPages): changed pages may stay in memory across updates
 // and go out together, sorted, when enough have gathered, on flush(), commit() and close(). The

@@ -144,9 +144,8 @@ class Table {
 
  private:
   std::string registeredName_;
-  mutable std::size_t lookupHint_ = 0;
-  int busy_ =
-      0;  // operations of this table running callbacks  // where fieldIndex() starts looking
+  mutable std::size_t lookupHint_ = 0;  // where fieldIndex() starts looking
+  int busy_ = 0;                        // operations of this table running callbacks
   int area_ = 0;
   std::uint64_t serial_ = 0;  // tells this opening apart from a later one in the same area
   std::string alias_;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "db/table.h"
-#include "rt/errortext.h"
+#include "rt/errorlog.h"
 #include "rt/value.h"
 
 namespace db {
@@ -67,8 +67,8 @@ void closeArea(int area);
 // result. A value that is not a block evaluates to nothing.
 rt::Value evalBlock(Table& table, const rt::Value& block);
 
-// What the error log lists: the current area and each area 1..600 that holds a table, with its
-// alias, record number, controlling index number and key expression.
+// What the error log lists: the current area and each area 1..rt::kLastLoggedArea (600) that
+// holds a table, with its alias, record number, controlling index number and key expression.
 rt::WorkAreaReport workAreaReport();
 
 // Connects the runtime to the work areas: bare-name reads see the current area's fields first,

@@ -6,7 +6,7 @@
 #include "command_error.h"
 #include "common/subcodes.h"
 #include "rt/callstack.h"
-#include "rt/errortext.h"
+#include "rt/errorlog.h"
 #include "rt/launcher.h"
 #include "rt/text.h"
 #include "rt/workvars.h"

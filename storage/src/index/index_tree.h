@@ -30,8 +30,8 @@ inline constexpr unsigned kTypeFlags = 0x0006;
 
 class Tree {
  public:
-  Tree(std::unique_ptr<rt::os::File> file, std::string name, const Geometry& g,
-       const IndexOptions& options);
+  Tree(std::unique_ptr<rt::os::File> f, std::string n, const Geometry& geometry,
+       const IndexOptions& opts);
   ~Tree();
 
   // --- state -------------------------------------------------------------------------------

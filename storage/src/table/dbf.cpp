@@ -17,11 +17,6 @@ using dbf::kHeaderSize;
 
 namespace {
 
-// Gathered record writes go to the OS in pieces of about this size.
-constexpr std::size_t kWriteBehindBytes = 256 * 1024;
-// Records read in order are fetched in blocks of about this size.
-constexpr std::size_t kReadAheadBytes = 64 * 1024;
-
 // Closes the file on every way out of close(), including rt::Break.
 struct CloseGuard {
   std::function<void()> release;
@@ -106,8 +101,8 @@ bool DbfTable::create(const std::string& fileName, const std::vector<FieldDef>& 
   header_.fill(0);
   shared_ = readOnly_ = false;
   buffer_.assign(recordLen_, ' ');
-  pendingCap_ =
-      static_cast<std::uint32_t>(std::max<std::size_t>(1, kWriteBehindBytes / recordLen_));
+  pendingCap_ = static_cast<std::uint32_t>(
+      std::max<std::size_t>(1, cacheSizes_.writeBehindBytes / recordLen_));
 
   // The header write puts 0x1A at H; the descriptor block then ends with a blank over it, so a
   // new table is H + 1 bytes ending in 0x20.
@@ -187,8 +182,8 @@ bool DbfTable::readStructure() {
   count_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(records, std::numeric_limits<std::uint32_t>::max() - 1));
   buffer_.assign(recordLen_, ' ');
-  pendingCap_ =
-      static_cast<std::uint32_t>(std::max<std::size_t>(1, kWriteBehindBytes / recordLen_));
+  pendingCap_ = static_cast<std::uint32_t>(
+      std::max<std::size_t>(1, cacheSizes_.writeBehindBytes / recordLen_));
   return true;
 }
 
@@ -274,6 +269,14 @@ bool DbfTable::readRecordAt(std::uint32_t k, char* out) {
     if (got == static_cast<std::int64_t>(readAhead_.size())) {
       raFirst_ = k;
       raCount_ = n;
+      // Gathered records in the block are newer than the file's copies, which must not be
+      // served once the gathered ones have gone out (pack reads ahead past its own writes).
+      const std::uint32_t lo = std::max(k, pendingFirst_);
+      const std::uint32_t hi = std::min(k + n, pendingFirst_ + pendingCount_);
+      if (pendingCount_ > 0 && lo < hi)
+        std::memcpy(readAhead_.data() + static_cast<std::size_t>(lo - k) * recordLen_,
+                    pending_.data() + static_cast<std::size_t>(lo - pendingFirst_) * recordLen_,
+                    static_cast<std::size_t>(hi - lo) * recordLen_);
       std::memcpy(out, readAhead_.data(), recordLen_);
       return true;
     }
@@ -303,8 +306,10 @@ bool DbfTable::writePending() {
   if (pendingCount_ == 0) return true;
   const std::size_t n = static_cast<std::size_t>(pendingCount_) * recordLen_;
   const std::uint64_t at = headerLen_ + static_cast<std::uint64_t>(pendingFirst_ - 1) * recordLen_;
+  // Records whose write failed stay gathered: the next flush or the close writes them again.
+  if (!writeAll(at, pending_.data(), n)) return false;
   pendingCount_ = 0;
-  return writeAll(at, pending_.data(), n);
+  return true;
 }
 
 bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
@@ -321,7 +326,7 @@ bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
                 recordLen_);
     return true;
   }
-  if (pendingCount_ == 0 || k != pendingFirst_ + pendingCount_) {
+  if (pendingCount_ == 0 || k != pendingFirst_ + pendingCount_ || pendingCount_ == pendingCap_) {
     if (!writePending()) return false;
     pendingFirst_ = k;
   }
@@ -334,8 +339,8 @@ bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
 }
 
 std::uint32_t DbfTable::recordsPerBlock() const {
-  return static_cast<std::uint32_t>(
-      std::max<std::size_t>(1, kReadAheadBytes / std::max<std::uint32_t>(recordLen_, 1)));
+  return static_cast<std::uint32_t>(std::max<std::size_t>(
+      1, cacheSizes_.readAheadBytes / std::max<std::uint32_t>(recordLen_, 1)));
 }
 
 bool DbfTable::readRecords(std::uint32_t first, std::uint32_t n, char* out) {
@@ -410,19 +415,14 @@ bool DbfTable::append(bool) {
   return true;
 }
 
-bool DbfTable::deleteRecord() {
-  if (!positioned_) return true;
-  if (!ensureRecord() || !goHot()) return false;
-  buffer_[0] = '*';
-  deleted_ = true;
-  return true;
-}
+bool DbfTable::deleteRecord() { return setDeletionMark(true); }
+bool DbfTable::recall() { return setDeletionMark(false); }
 
-bool DbfTable::recall() {
+bool DbfTable::setDeletionMark(bool on) {
   if (!positioned_) return true;
   if (!ensureRecord() || !goHot()) return false;
-  buffer_[0] = ' ';
-  deleted_ = false;
+  buffer_[0] = on ? '*' : ' ';
+  deleted_ = on;
   return true;
 }
 

@@ -1,4 +1,4 @@
-// An OS layer that makes reads fail on demand, for the read-error paths.
+// An OS layer that makes reads or writes fail on demand, for the I/O error paths.
 #pragma once
 
 #include <memory>
@@ -11,11 +11,14 @@
 namespace storage_test {
 
 // Forwards to the real services but makes the next `failures` reads at or after `fromOffset`
-// fail with code 1117 (I/O device error).
-class FailingReads final : public rt::os::ForwardingOs {
+// fail, and every write while `failWrites` is set: one byte fails outright, a longer write puts
+// its first half on the disk and comes back short. The OS code is 1117 (I/O device error).
+class FailingIo final : public rt::os::ForwardingOs {
  public:
   int failures = 0;
   std::uint64_t fromOffset = 0;
+  bool failWrites = false;
+  bool skipCommit = false;  // commit without waiting for the disk (many flushes, one test)
 
   std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
                                      int* winCode) override {
@@ -26,7 +29,7 @@ class FailingReads final : public rt::os::ForwardingOs {
  private:
   class File final : public rt::os::File {
    public:
-    File(std::unique_ptr<rt::os::File> f, FailingReads& os) : f_(std::move(f)), os_(os) {}
+    File(std::unique_ptr<rt::os::File> f, FailingIo& os) : f_(std::move(f)), os_(os) {}
     std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
       if (os_.failures > 0 && o >= os_.fromOffset) {
         --os_.failures;
@@ -35,16 +38,17 @@ class FailingReads final : public rt::os::ForwardingOs {
       return f_->readAt(o, b, n);
     }
     std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
-      return f_->writeAt(o, b, n);
+      if (!os_.failWrites) return f_->writeAt(o, b, n);
+      return n > 1 ? f_->writeAt(o, b, n / 2) : -1;
     }
     std::int64_t size() override { return f_->size(); }
     bool truncate(std::uint64_t l) override { return f_->truncate(l); }
-    bool commit() override { return f_->commit(); }
+    bool commit() override { return os_.skipCommit || f_->commit(); }
     int lastError() const override { return 1117; }
 
    private:
     std::unique_ptr<rt::os::File> f_;
-    FailingReads& os_;
+    FailingIo& os_;
   };
 };
 
