@@ -41,6 +41,14 @@ class PageCache {
 
   // The cached page at `offset`, or nullptr.
   char* find(std::uint32_t offset);
+  // The same, for a search that only reads the page: it is neither held for the operation nor
+  // journaled, so its bytes are valid only until the next insertion.
+  char* look(std::uint32_t offset) {
+    const int s = lookup(offset);
+    if (s < 0) return nullptr;
+    meta_[static_cast<std::size_t>(s)].referenced = true;
+    return data(s);
+  }
   // The same, without counting as a use (for writing pages out).
   const char* peek(std::uint32_t offset) const {
     const int s = lookup(offset);

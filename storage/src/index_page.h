@@ -31,6 +31,12 @@ inline void put32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// Asks for a whole page in the CPU cache at once: a search then waits for one memory fetch
+// instead of one for each key it compares.
+inline void prefetchPage(const char* p) {
+  for (std::size_t i = 0; i < kPageSize; i += 64) __builtin_prefetch(p + i);
+}
+
 // The sizes that follow from the key length.
 struct Geometry {
   unsigned keyLength = 0;

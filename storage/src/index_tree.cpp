@@ -32,12 +32,29 @@ void Tree::corrupt() { fail(rt::gen::kCorruption, sub::kCorrupt, name); }
 // A page is read once and checked before anything trusts it: a key count above M or an offset
 // table entry whose slot would leave the page is corruption, as is a reference to a page that is
 // not a whole block inside the file. Later accesses come from the cache.
-Page Tree::page(std::uint32_t off) {
+void Tree::checkOffset(std::uint32_t off) {
   if (off < kPageSize || off % kPageSize != 0 || off > end - kPageSize) corrupt();
+}
+
+Page Tree::page(std::uint32_t off) {
+  checkOffset(off);
   if (char* d = cache.find(off)) {
     ++stats.cacheHits;
     return Page(d, g);
   }
+  return load(off);
+}
+
+Page Tree::look(std::uint32_t off) {
+  checkOffset(off);
+  if (char* d = cache.look(off)) {
+    ++stats.cacheHits;
+    return Page(d, g);
+  }
+  return load(off);
+}
+
+Page Tree::load(std::uint32_t off) {
   char* d = cache.insert(off);
   std::int64_t got = file->readAt(off, d, kPageSize);
   if (got != static_cast<std::int64_t>(kPageSize)) {
@@ -181,7 +198,9 @@ void Tree::descend(IndexCursor& c, const char* key, std::size_t len, bool after)
   c.depth = 0;
   std::uint32_t off = root;
   while (off != 0) {
-    Page p = page(off);
+    // Only read here: an update fetches the pages it changes again (and journals them then).
+    Page p = look(off);
+    prefetchPage(p.data());
     unsigned lo = 0, hi = p.count();
     while (lo < hi) {
       unsigned mid = (lo + hi) / 2;

@@ -53,6 +53,8 @@ class Tree {
   // --- pages -------------------------------------------------------------------------------
   // The page at `off`, read and checked on first use.
   Page page(std::uint32_t off);
+  // The same for a search that only reads it: valid until the next page is read.
+  Page look(std::uint32_t off);
   void dirty(std::uint32_t off) { cache.markDirty(off); }
   // A fresh empty page, from the free chain or the end of the file.
   std::uint32_t allocate();
@@ -106,6 +108,9 @@ class Tree {
   std::unique_ptr<char[]> stage_;  // consecutive pages written together
   std::vector<std::uint32_t> flushOrder_;
 
+  void checkOffset(std::uint32_t off);
+  // Reads the page at `off` into the cache and checks it.
+  Page load(std::uint32_t off);
   // Writes the changed pages and the header when it changed; false at the first failed write.
   bool writeOut();
 };
