@@ -492,6 +492,8 @@ bool DbfTable::getValue(std::size_t index, rt::Value& out) {
   std::string_view bytes(buffer_.data() + f.offset, static_cast<std::size_t>(f.width));
   if (f.type == 'N') {
     out = decodeNumber(bytes, f.decimals);
+  } else if (out.isText()) {
+    out.text().assign(bytes);  // a loop reading into the same value allocates nothing
   } else {
     out = rt::Value(std::string(bytes));
   }
