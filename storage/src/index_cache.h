@@ -1,10 +1,11 @@
 // The page cache of an open key index: pages by file offset, dropped in "clock" order (a page
 // used since the hand last passed it gets another round).
 //
-// Lookups and insertions allocate nothing once the cache has filled: the offset map is sized
-// when the cache is made and pages live in fixed blocks. A page used by the operation under way
-// is never dropped (its pointer stays valid until the operation ends), and neither is a changed
-// page before it was written; when every page is held so, the cache grows.
+// Pages are found by offset, always a multiple of the page size. Lookups allocate nothing, nor do
+// insertions below the largest offset seen so far once the cache has filled: pages live in fixed
+// blocks. A page used by the operation under way is never dropped (its pointer stays valid until
+// the operation ends), and neither is a changed page before it was written; when every page is
+// held so, the cache grows.
 //
 // Changed pages may stay unwritten across several operations. So that an operation that does not
 // complete can be undone without losing the ones before it, a journaled operation keeps a copy of
@@ -77,10 +78,13 @@ class PageCache {
     bool used = false, dirty = false, referenced = false;
   };
 
-  int lookup(std::uint32_t offset) const;
+  static constexpr int kNone = -1;
+  int lookup(std::uint32_t offset) const {
+    const std::size_t n = offset / kPageSize;
+    return n < map_.size() ? map_[n] : kNone;
+  }
   void mapInsert(std::uint32_t offset, int slot);
   void mapErase(std::uint32_t offset);
-  void rehash(std::size_t buckets);
   char* data(int slot) const {
     const auto s = static_cast<std::size_t>(slot);
     return blocks_[s / kBlockPages].get() + (s % kBlockPages) * kPageSize;
@@ -92,9 +96,9 @@ class PageCache {
   std::vector<Meta> meta_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<int> free_;
-  std::vector<std::int64_t> map_;  // open addressing: (offset << 32 | slot), -1 empty
-  std::size_t mask_ = 0;
-  std::size_t mapped_ = 0;
+  // The slot of each cached page by page number: a few bytes per page of the file, and a
+  // lookup is one load.
+  std::vector<int> map_;
   std::size_t hand_ = 0;
   std::uint64_t op_ = 1;
   std::vector<std::uint32_t> dirty_;
