@@ -237,7 +237,25 @@ bool Tree::settleBackward(IndexCursor& c) {
 
 bool Tree::seek(IndexCursor& c, const char* key, std::size_t len) {
   descend(c, key, len, false);
-  return settleForward(c) && std::memcmp(c.key.data(), key, len) == 0;
+  const int depth = c.depth;  // settling only shortens the path
+  const bool found = settleForward(c) && std::memcmp(c.key.data(), key, len) == 0;
+  lastMiss_.generation = 0;
+  if (!found && len == g.keyLength) {
+    std::copy_n(c.path.begin(), depth, lastMiss_.path.begin());
+    lastMiss_.depth = depth;
+    lastMiss_.generation = generation;
+    std::memcpy(lastMiss_.key.data(), key, len);
+  }
+  return found;
+}
+
+bool Tree::takeMiss(IndexCursor& c, const char* key) {
+  if (lastMiss_.generation != generation ||
+      std::memcmp(lastMiss_.key.data(), key, g.keyLength) != 0)
+    return false;
+  std::copy_n(lastMiss_.path.begin(), lastMiss_.depth, c.path.begin());
+  c.depth = lastMiss_.depth;
+  return true;
 }
 
 bool Tree::seekLast(IndexCursor& c, const char* key, std::size_t len) {
@@ -364,7 +382,7 @@ void Tree::add(const char* key, std::uint32_t recno) {
   if (unique) {
     if (seek(path, key, g.keyLength)) return;  // the first record of a key keeps it
   }
-  descend(path, key, g.keyLength, true);
+  if (!takeMiss(path, key)) descend(path, key, g.keyLength, true);
   int level = path.depth - 1;
   insertAt(path, level, static_cast<unsigned>(path.path[static_cast<std::size_t>(level)].pos), 0,
            recno, key);

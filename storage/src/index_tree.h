@@ -2,6 +2,7 @@
 // allocation, the tree algorithms and the build. Failures raise and unwind with ntx::Failed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ class Tree {
   void descend(IndexCursor& c, const char* key, std::size_t len, bool after);
   bool settleForward(IndexCursor& c);
   bool settleBackward(IndexCursor& c);
+  // A search over the whole key length that finds no equal key remembers its path: an
+  // insertion of that key before anything else changes takes the path instead of searching
+  // again (with no equal key, the first key not less is also the first key greater).
   bool seek(IndexCursor& c, const char* key, std::size_t len);
   bool seekLast(IndexCursor& c, const char* key, std::size_t len);
   bool locate(IndexCursor& c, const char* key, std::uint32_t recno);
@@ -105,6 +109,16 @@ class Tree {
   void build(KeySource& keys);
 
  private:
+  struct Miss {
+    std::array<IndexCursor::Step, IndexCursor::kMaxDepth> path;
+    int depth = 0;
+    std::uint64_t generation = 0;  // 0: none
+    std::array<char, kMaxKeyLength> key;
+  };
+  // The path of the last search without an equal key, when `generation` is still current.
+  bool takeMiss(IndexCursor& c, const char* key);
+
+  Miss lastMiss_;
   std::unique_ptr<char[]> stage_;  // consecutive pages written together
   std::vector<std::uint32_t> flushOrder_;
 
