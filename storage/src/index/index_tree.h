@@ -1,5 +1,6 @@
 // The state and operations behind db::IndexFile: header, page access through the cache, page
-// allocation, the tree algorithms and the build. Failures raise and unwind with ntx::Failed.
+// allocation, the tree algorithms and the build. Failures raise errors that allow only Quit (see
+// index_error.h).
 #pragma once
 
 #include <array>
@@ -106,14 +107,15 @@ class Tree {
   void merge(Page parent, unsigned sep, Page left, Page right, std::uint32_t rightOff);
 
   // --- building ----------------------------------------------------------------------------
-  void build(KeySource& keys);
+  // False when the key source failed (it raised its own error).
+  bool build(KeySource& keys);
 
  private:
   struct Miss {
     std::array<IndexCursor::Step, IndexCursor::kMaxDepth> path;
     int depth = 0;
     std::uint64_t generation = 0;  // 0: none
-    std::array<char, kMaxKeyLength> key;
+    std::array<char, kIndexMaxKeyLength> key;
   };
   // The path of the last search without an equal key, when `generation` is still current.
   bool takeMiss(IndexCursor& c, const char* key);
