@@ -218,6 +218,26 @@ void mergeRow(rt::CallFrame& frame, MergeNames& n) {
   db::DBSELECTAREA(kArea1);
 }
 
+// The load's stages for an optional progress display; rows are counted in steps of 1024.
+class Stages {
+ public:
+  explicit Stages(Progress* progress) : progress_(progress) {}
+  void begin(LoadPhase phase, std::uint64_t rows) {
+    phase_ = phase;
+    done_ = 0;
+    if (progress_) progress_->phase(phase, rows);
+  }
+  // A row of `phase` done; rows met in another stage (a key evaluated again later) do not count.
+  void row(LoadPhase phase) {
+    if (progress_ && phase == phase_ && (++done_ & 1023) == 0) progress_->rows(done_);
+  }
+
+ private:
+  Progress* progress_;
+  LoadPhase phase_ = LoadPhase::ReadTemplate;
+  std::uint64_t done_ = 0;
+};
+
 rt::Value deleteRow() {
   db::DBDELETE();
   return rt::Value();
@@ -227,6 +247,7 @@ rt::Value deleteRow() {
 
 void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   rt::CallFrame frame(kProc, kTestTemplate, kModule);
+  Stages stages(progress);
 
   if (!rt::FILE("plantilla.csv")) {
     frame.setLine(kNoTemplate);
@@ -244,6 +265,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
     frame.setLine(kCreateInventory);
     db::DBCREATE(rt::Value("inven.dbf"), *rt::findVar("CAMPOS"));
   }
+  stages.begin(LoadPhase::ReadTemplate, 0);
   frame.setLine(kTemplateFields);
   buildCampos(templateFields());
   frame.setLine(kCreateTemplate);
@@ -257,7 +279,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
 
   // Split every line into the product columns.
   const std::uint64_t rows = static_cast<std::uint64_t>(db::LASTREC());
-  std::uint64_t done = 0;
+  stages.begin(LoadPhase::Split, rows);
   SplitNames splitNames;
   frame.setLine(kSplitTop);
   db::DBGOTOP();
@@ -267,10 +289,11 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
     splitRow(frame, splitNames);
     frame.setLine(kSplitSkip);
     db::DBSKIP(1);
-    if (progress && (++done & 1023) == 0) progress->rows(done, 2 * rows);
+    stages.row(LoadPhase::Split);
   }
 
   // Blank rows and heading rows go.
+  stages.begin(LoadPhase::Clean, 2 * rows);
   const rt::Value del(rt::Block{deleteRow, kProc});
   const std::string blankCode = rt::SPACE(40);
   FieldName blankTest("CODIGO");
@@ -278,6 +301,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   frame.setLine(kDeleteBlank);
   db::DBEVAL(del,
              rt::Value(rt::Block{[&] {
+                                   stages.row(LoadPhase::Clean);
                                    blankTest.read(db::currentTable(), code);
                                    return rt::Value(rt::textEq(textOf(code), blankCode));
                                  },
@@ -287,6 +311,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   frame.setLine(kDeleteHeading);
   db::DBEVAL(del,
              rt::Value(rt::Block{[&] {
+                                   stages.row(LoadPhase::Clean);
                                    headingTest.read(db::currentTable(), code);
                                    return rt::Value(rt::textEq(
                                        rt::UPPER(rt::SUBSTR(textOf(code), 1, 6)), "CODIGO"));
@@ -301,26 +326,32 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   db::DBSELECTAREA(kArea2);
   frame.setLine(kOpenInventory);
   db::DBUSEAREA(rt::Value(false), {}, rt::Value("inven"), {}, {}, rt::Value(false));
+  stages.begin(LoadPhase::Index, static_cast<std::uint64_t>(db::LASTREC()));
   frame.setLine(kCreateIndex);
   db::DBCREATEINDEX(rt::Value("inven"), rt::Value("codigo"),
-                    rt::Value(rt::Block{[] { return rt::readName("CODIGO"); }, kProc}));
+                    rt::Value(rt::Block{[&stages] {
+                                          stages.row(LoadPhase::Index);
+                                          return rt::readName("CODIGO");
+                                        },
+                                        kProc}));
 
   // Merge every template row by code.
   frame.setLine(kSelect1);
   db::DBSELECTAREA(kArea1);
-  const std::uint64_t kept = static_cast<std::uint64_t>(db::LASTREC());
+  stages.begin(LoadPhase::Merge, static_cast<std::uint64_t>(db::LASTREC()));
   MergeNames mergeNames;
   frame.setLine(kMergeTop);
   db::DBGOTOP();
-  for (std::uint64_t merged = 0;; ++merged) {
+  for (;;) {
     frame.setLine(kMergeEof);
     if (db::DBEOF()) break;
     mergeRow(frame, mergeNames);
     frame.setLine(kMergeSkip);
     db::DBSKIP(1);
-    if (progress && (merged & 1023) == 0) progress->rows(rows + merged, rows + kept);
+    stages.row(LoadPhase::Merge);
   }
 
+  stages.begin(LoadPhase::Close, 0);
   frame.setLine(kFinalSelect2);
   db::DBSELECTAREA(kArea2);
   frame.setLine(kCloseAll);
@@ -330,7 +361,6 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   frame.setLine(kEraseTemplateIndex);
   rt::FERASE("plantilla.ntx");
   frame.setLine(kDone);
-  if (progress) progress->rows(rows + kept, rows + kept);
   status.setStatus("Proceso terminado!");
 }
 

@@ -10,6 +10,7 @@
 
 #include "rt/error.h"
 #include "rt/handler.h"
+#include "rt/version.h"
 
 namespace rt {
 
@@ -68,7 +69,7 @@ void setWorkAreaReporter(WorkAreaReporter reporter);
 
 // The variable facts of a log (so that tests can fix them).
 struct LogFacts {
-  std::string exePath, version = "1.0.0.0", userName, computerName;
+  std::string exePath, version{productVersion()}, userName, computerName;
   std::string date, time;  // "mm/dd/yy", "hh:mm:ss"
   std::uint64_t freeMemoryKb = 0;
   std::string guiVersion, runtimeVersion, compiler, platform;
