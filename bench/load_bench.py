@@ -1,22 +1,37 @@
 #!/usr/bin/env python3
-"""Times `tolvarimsek-batch load` on generated templates against dd writing the same bytes.
+"""Times `tolvarimsek-batch load` and `clear-folios` against a plain CSV-to-DBF conversion and dd.
 
-For each row count: a template of that many products (plus a heading line) in a fresh folder;
-the first load (empty folder) and a second load into the result (every code found). The baseline
-is `dd bs=1M if=/dev/zero` writing the bytes the load must write: 425 + 257 bytes a row plus the
-index file's size. Peak memory is the child's maximum resident set size.
+For each row count, a template of that many products (a heading line, shuffled codes) in a fresh
+folder, and then, in turn and --repeat times (the medians are printed):
+  - first   our first load (no inven.dbf yet);
+  - reload  a second load into the result (every code found);
+  - ogr2ogr the same template converted to a DBF:
+            ogr2ogr -f "ESRI Shapefile" -oo AUTODETECT_TYPE=YES out plantilla.csv
+  - dd      `dd bs=1M if=/dev/zero` writing as many bytes as the load writes (the template table,
+            the inventory table and the index file).
+At the largest row count also, each time over the freshly loaded inven.dbf (every folio blank, so
+every record is written):
+  - clear   `clear-folios "" ""` (both boxes empty: the range 0 to 0);
+  - ddcopy  `dd bs=1M` copying that inven.dbf to a new file.
+Ratios are medians of ours over medians of theirs. Peak memory is the largest maximum resident
+set size of our runs. Growth is the change of time per row from the smallest to the largest count.
 
-    bench/load_bench.py [--batch build/default/app/batch/tolvarimsek-batch] [--rows 10000,100000,1000000]
+    bench/load_bench.py [--batch build/default/app/batch/tolvarimsek-batch]
+                        [--rows 100000,1000000] [--repeat 3]
+
+gdal-bin is installed with apt-get when ogr2ogr is missing.
 """
 import argparse
 import os
 import random
-import resource
 import shutil
 import statistics
 import subprocess
 import tempfile
 import time
+
+OGR_ARGS = ["-f", "ESRI Shapefile", "-oo", "AUTODETECT_TYPE=YES", "out", "plantilla.csv"]
+TEMPLATE_RECORD, INVENTORY_RECORD = 425, 257
 
 
 def make_template(path, rows, seed=7):
@@ -37,61 +52,118 @@ def make_template(path, rows, seed=7):
         f.write(b"".join(chunk))
 
 
+def ensure_ogr2ogr():
+    if shutil.which("ogr2ogr"):
+        return
+    print("ogr2ogr missing: installing gdal-bin", flush=True)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    subprocess.run(["apt-get", "update"], check=True, env=env, stdout=subprocess.DEVNULL)
+    subprocess.run(["apt-get", "install", "-y", "gdal-bin"], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+
+
 def run_measured(cmd, cwd):
     """Runs cmd in cwd; returns (seconds, peak RSS in MB)."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    err = proc.stderr.read().decode(errors="replace")  # before waiting: a full pipe would block
     _, status, usage = os.wait4(proc.pid, 0)
     seconds = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
     proc.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         raise SystemExit("%s failed in %s: %s" % (cmd, cwd, err))
     return seconds, usage.ru_maxrss / 1024.0
 
 
-def dd_seconds(nbytes, folder):
-    count = max(1, (nbytes + (1 << 20) - 1) >> 20)
+def remove(*paths):
+    for p in paths:
+        if os.path.isdir(p):
+            shutil.rmtree(p)
+        elif os.path.exists(p):
+            os.remove(p)
+
+
+def dd_write_seconds(nbytes, folder):
     target = os.path.join(folder, "dd.out")
-    start = time.perf_counter()
-    subprocess.run(["dd", "bs=1M", "if=/dev/zero", "of=" + target, "count=%d" % count],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seconds = time.perf_counter() - start
-    os.remove(target)
+    count = max(1, (nbytes + (1 << 20) - 1) >> 20)
+    seconds, _ = run_measured(["dd", "bs=1M", "if=/dev/zero", "of=" + target,
+                               "count=%d" % count], folder)
+    remove(target)
     return seconds
+
+
+def measure(batch, rows, repeat, with_clear):
+    """Medians of one row count: a dict of seconds by name, plus 'peak' (MB)."""
+    work = tempfile.mkdtemp(prefix="tolv-load-")
+    try:
+        make_template(os.path.join(work, "plantilla.csv"), rows)
+        inven, ntx = os.path.join(work, "inven.dbf"), os.path.join(work, "inven.ntx")
+        fresh = os.path.join(work, "fresh.dbf")
+        times = {name: [] for name in ("first", "reload", "ogr2ogr", "dd", "clear", "ddcopy")}
+        peak = 0.0
+        for _ in range(repeat):
+            remove(inven, ntx, os.path.join(work, "out"))
+            t, m = run_measured([batch, "load"], work)
+            times["first"].append(t)
+            peak = max(peak, m)
+            if with_clear:
+                shutil.copyfile(inven, fresh)
+            t, m = run_measured([batch, "load"], work)
+            times["reload"].append(t)
+            peak = max(peak, m)
+            written = rows * (TEMPLATE_RECORD + INVENTORY_RECORD) + os.path.getsize(ntx)
+            times["ogr2ogr"].append(run_measured(["ogr2ogr"] + OGR_ARGS, work)[0])
+            times["dd"].append(dd_write_seconds(written, work))
+            if with_clear:
+                shutil.copyfile(fresh, inven)
+                t, m = run_measured([batch, "clear-folios", "", ""], work)
+                times["clear"].append(t)
+                peak = max(peak, m)
+                copy = os.path.join(work, "copy.dbf")
+                times["ddcopy"].append(
+                    run_measured(["dd", "bs=1M", "if=" + fresh, "of=" + copy], work)[0])
+                remove(copy)
+        medians = {k: statistics.median(v) for k, v in times.items() if v}
+        medians["peak"] = peak
+        return medians
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--batch", default="build/default/app/batch/tolvarimsek-batch")
-    ap.add_argument("--rows", default="10000,100000,1000000")
+    ap.add_argument("--rows", default="100000,1000000")
     ap.add_argument("--repeat", type=int, default=3, help="runs per measurement (median)")
     args = ap.parse_args()
     batch = os.path.abspath(args.batch)
+    ensure_ogr2ogr()
+    counts = sorted(int(r) for r in args.rows.split(","))
 
-    print("%9s %10s %10s %10s %8s %8s %9s %9s" % ("rows", "first s", "second s", "dd s",
-          "ratio1", "ratio2", "peak MB", "us/row"))
-    for rows in [int(r) for r in args.rows.split(",")]:
-        work = tempfile.mkdtemp(prefix="tolv-load-")
-        try:
-            make_template(os.path.join(work, "plantilla.csv"), rows)
-            firsts, seconds, dds, peaks = [], [], [], []
-            for _ in range(args.repeat):
-                for name in ("inven.dbf", "inven.ntx"):
-                    if os.path.exists(os.path.join(work, name)):
-                        os.remove(os.path.join(work, name))
-                t1, m1 = run_measured([batch, "load"], work)
-                t2, m2 = run_measured([batch, "load"], work)
-                ntx = os.path.getsize(os.path.join(work, "inven.ntx"))
-                dds.append(dd_seconds(rows * (425 + 257) + ntx, work))
-                firsts.append(t1)
-                seconds.append(t2)
-                peaks.append(max(m1, m2))
-            f, s, d = statistics.median(firsts), statistics.median(seconds), statistics.median(dds)
-            print("%9d %10.3f %10.3f %10.3f %8.2f %8.2f %9.1f %9.2f" %
-                  (rows, f, s, d, f / d, s / d, max(peaks), f / rows * 1e6))
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+    results = {}
+    print("medians of %d runs, seconds" % args.repeat)
+    print("%9s %8s %8s %8s %8s %7s %7s %7s %7s %8s %8s" % (
+        "rows", "first", "reload", "ogr2ogr", "dd", "1st/ogr", "rel/ogr", "1st/dd", "rel/dd",
+        "peak MB", "us/row"))
+    for rows in counts:
+        m = measure(batch, rows, args.repeat, with_clear=rows == counts[-1])
+        results[rows] = m
+        print("%9d %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f %7.2f %8.1f %8.2f" % (
+            rows, m["first"], m["reload"], m["ogr2ogr"], m["dd"], m["first"] / m["ogr2ogr"],
+            m["reload"] / m["ogr2ogr"], m["first"] / m["dd"], m["reload"] / m["dd"], m["peak"],
+            m["first"] / rows * 1e6), flush=True)
+
+    big = counts[-1]
+    m = results[big]
+    print("folio clearing at %d rows: clear-folios %.3f s, dd bs=1M copy of inven.dbf %.3f s, "
+          "ratio %.2f" % (big, m["clear"], m["ddcopy"], m["clear"] / m["ddcopy"]))
+    if len(counts) > 1:
+        small = counts[0]
+        for name in ("first", "reload"):
+            per_small = results[small][name] / small
+            per_big = results[big][name] / big
+            print("time per row, %s: %.2f us at %d, %.2f us at %d, growth %+.1f%%" % (
+                name, per_small * 1e6, small, per_big * 1e6, big, (per_big / per_small - 1) * 100))
 
 
 if __name__ == "__main__":

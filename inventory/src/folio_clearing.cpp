@@ -1,6 +1,7 @@
 // The folio clearing: the body of TFORM1:BUTTON2CLICK. Sets folio to 0 in every inventory row
 // whose folio lies in the range of the two edit boxes. The range is not validated: a first
 // number above the last matches nothing.
+#include "bare_names.h"
 #include "db/workarea.h"
 #include "inv/actions.h"
 #include "rt/callstack.h"
@@ -36,14 +37,20 @@ void folioClearing(std::string_view first, std::string_view last, StatusSink& st
   db::DBUSEAREA(rt::Value(false), {}, rt::Value("inven"), {}, {}, rt::Value(false));
 
   frame.setLine(kEval);
-  rt::Block inRange{[] {
-                      rt::Value folio = rt::readName("FOLIO");
-                      return rt::Value(rt::numGe(folio, rt::readName("FOLIO1")) &&
-                                       rt::numLe(folio, rt::readName("FOLIO2")));
+  // Names looked up once for the whole scan (no table opens or closes during it).
+  FieldName folio("FOLIO"), folioOut("FOLIO");
+  VarName folio1("FOLIO1"), folio2("FOLIO2");
+  rt::Value value, scratch;
+  const rt::Value zero(0);
+  rt::Block inRange{[&] {
+                      db::Table* t = db::currentTable();
+                      folio.read(t, value);
+                      return rt::Value(rt::numGe(value, folio1.read(t, scratch)) &&
+                                       rt::numLe(value, folio2.read(t, scratch)));
                     },
                     kProc};
-  rt::Block clear{[] {
-                    db::fieldPut("FOLIO", rt::Value(0));
+  rt::Block clear{[&] {
+                    folioOut.put(db::currentTable(), zero);
                     return rt::Value();
                   },
                   kProc};

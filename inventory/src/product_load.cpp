@@ -4,8 +4,10 @@
 // the error handler, which may answer retry (the operation repeats itself), default (the step is
 // given up and the load goes on in the state it left) or break (rt::Break unwinds out of here).
 // Each step sets its line on the action's call level, so an error names the step.
+#include <array>
 #include <string>
 
+#include "bare_names.h"
 #include "db/import.h"
 #include "db/index_commands.h"
 #include "db/workarea.h"
@@ -91,80 +93,129 @@ std::string_view textOf(const rt::Value& v) {
   return v.isText() ? std::string_view(v.text()) : std::string_view();
 }
 
+// The seven column variables, in the order the splitter fills them.
+struct Columns7 {
+  std::array<VarName, 7> var{VarName("CODIGO1"),  VarName("DESCRI1"),   VarName("UNIDAD1"),
+                             VarName("EXISTEN1"), VarName("COSTPROM1"), VarName("ULTCOSTO1"),
+                             VarName("LOCALIZA1")};
+  VarName& codigo() { return var[0]; }
+  VarName& descri() { return var[1]; }
+  VarName& unidad() { return var[2]; }
+  VarName& existen() { return var[3]; }
+  VarName& costprom() { return var[4]; }
+  VarName& ultcosto() { return var[5]; }
+  VarName& localiza() { return var[6]; }
+};
+
+// The product fields of one table.
+struct ProductFields {
+  FieldName codigo{"codigo"}, descri{"descri"}, unidad{"unidad"}, existen{"existen"},
+      costprom{"costprom"}, ultcosto{"ultcosto"}, localiza{"localiza"};
+};
+
+// The names of the first loop.
+struct SplitNames {
+  Columns7 cols;
+  VarName coma{"COMA"}, posicion{"POSICION"};
+  FieldName campo{"CAMPO"};
+  ProductFields out;
+  rt::Value line;
+};
+
 // Splits the current template row's line and fills its product fields (one pass of the first
 // loop). The seven column texts, COMA and POSICION end as the character walk leaves them.
-void splitRow(rt::CallFrame& frame) {
+void splitRow(rt::CallFrame& frame, SplitNames& n) {
   frame.setLine(kSplitReset);
-  for (const char* name :
-       {"CODIGO1", "DESCRI1", "UNIDAD1", "EXISTEN1", "COSTPROM1", "ULTCOSTO1", "LOCALIZA1"})
-    rt::assignVar(name, rt::Value(std::string()));
-  rt::assignVar("COMA", rt::Value(0));
+  for (VarName& v : n.cols.var) v.setText({});
+  n.coma.set(rt::Value(0));
 
   frame.setLine(kSplitLoop);
-  rt::Value campo = rt::readName("CAMPO");
-  std::string_view line = textOf(campo);
+  db::Table* t = db::currentTable();
+  n.campo.read(t, n.line);
+  std::string_view line = textOf(n.line);
   Columns cols = splitColumns(line);
-  static const char* const kVars[7] = {"CODIGO1",   "DESCRI1",   "UNIDAD1",  "EXISTEN1",
-                                       "COSTPROM1", "ULTCOSTO1", "LOCALIZA1"};
-  for (std::size_t k = 0; k < 7; ++k) rt::assignVar(kVars[k], rt::Value(cols.col[k]));
-  rt::assignVar("COMA", rt::Value(cols.commas));
-  rt::assignVar("POSICION", rt::Value(rt::LEN(line) + 1));
+  for (std::size_t k = 0; k < 7; ++k) n.cols.var[k].setText(cols.col[k]);
+  n.coma.set(rt::Value(cols.commas));
+  n.posicion.set(rt::Value(rt::LEN(line) + 1));
 
   // Read in place: nothing assigns a working variable while the fields are put.
-  auto var = [](const char* name) -> const rt::Value& { return *rt::findVar(name); };
+  Columns7& c = n.cols;
   frame.setLine(kPutCodigo);
-  db::fieldPut("codigo", var("CODIGO1"));
+  n.out.codigo.put(t, c.codigo().value());
   frame.setLine(kPutUnidad);
-  db::fieldPut("unidad", var("UNIDAD1"));
+  n.out.unidad.put(t, c.unidad().value());
   frame.setLine(kPutDescri);
-  db::fieldPut("descri", var("DESCRI1"));
+  n.out.descri.put(t, c.descri().value());
   frame.setLine(kPutExisten);
-  db::fieldPut("existen", rt::VAL(var("EXISTEN1")));
+  n.out.existen.put(t, rt::VAL(c.existen().value()));
   frame.setLine(kPutCostprom);
-  db::fieldPut("costprom", rt::VAL(var("COSTPROM1")));
+  n.out.costprom.put(t, rt::VAL(c.costprom().value()));
   frame.setLine(kPutUltcosto);
-  db::fieldPut("ultcosto", rt::VAL(var("ULTCOSTO1")));
+  n.out.ultcosto.put(t, rt::VAL(c.ultcosto().value()));
   frame.setLine(kPutLocaliza);
-  db::fieldPut("localiza", var("LOCALIZA1"));
+  n.out.localiza.put(t, c.localiza().value());
 }
 
-// One pass of the merge loop: the current template row into the inventory.
-void mergeRow(rt::CallFrame& frame) {
-  frame.setLine(kCopyRow);
-  rt::assignVar("CODIGO1", rt::readName("codigo"));
-  rt::assignVar("DESCRI1", rt::readName("descri"));
-  rt::assignVar("EXISTEN1", rt::readName("existen"));
-  rt::assignVar("UNIDAD1", rt::readName("unidad"));
-  rt::assignVar("COSTPROM1", rt::readName("costprom"));
-  rt::assignVar("ULTCOSTO1", rt::readName("ultcosto"));
-  rt::assignVar("LOCALIZA1", rt::readName("localiza"));
+// The names of the merge loop: the template's fields, the variables, the inventory's fields.
+struct MergeNames {
+  ProductFields in;
+  Columns7 cols;
+  ProductFields out;
+  rt::Value scratch;
+};
 
-  auto var = [](const char* name) { return rt::readName(name); };
+// var = field, as an assignment of a bare-name read: straight into the variable once it exists.
+void copyField(FieldName& field, VarName& var, db::Table* t, rt::Value& scratch) {
+  if (rt::Value* into = var.existing()) {
+    field.read(t, *into);
+    return;
+  }
+  field.read(t, scratch);
+  var.set(std::move(scratch));
+}
+
+const rt::Value kArea1("1"), kArea2("2");
+
+// One pass of the merge loop: the current template row into the inventory.
+void mergeRow(rt::CallFrame& frame, MergeNames& n) {
+  frame.setLine(kCopyRow);
+  Columns7& c = n.cols;
+  db::Table* t = db::currentTable();
+  copyField(n.in.codigo, c.codigo(), t, n.scratch);
+  copyField(n.in.descri, c.descri(), t, n.scratch);
+  copyField(n.in.existen, c.existen(), t, n.scratch);
+  copyField(n.in.unidad, c.unidad(), t, n.scratch);
+  copyField(n.in.costprom, c.costprom(), t, n.scratch);
+  copyField(n.in.ultcosto, c.ultcosto(), t, n.scratch);
+  copyField(n.in.localiza, c.localiza(), t, n.scratch);
+
   frame.setLine(kMergeSelect2);
-  db::DBSELECTAREA(rt::Value("2"));
+  db::DBSELECTAREA(kArea2);
+  t = db::currentTable();
+  auto var = [&](VarName& v) -> const rt::Value& { return v.read(t, n.scratch); };
   frame.setLine(kSeek);
-  db::DBSEEK(var("CODIGO1"));
+  db::DBSEEK(var(c.codigo()));
   frame.setLine(kFound);
   if (!db::FOUND()) {
     frame.setLine(kAppend);
     db::DBAPPEND();
     frame.setLine(kPutNewCode);
-    db::fieldPut("codigo", var("CODIGO1"));
+    n.out.codigo.put(t, var(c.codigo()));
   }
   frame.setLine(kPutDescri1);
-  db::fieldPut("descri", var("DESCRI1"));
+  n.out.descri.put(t, var(c.descri()));
   frame.setLine(kPutExisten1);
-  db::fieldPut("existen", var("EXISTEN1"));
+  n.out.existen.put(t, var(c.existen()));
   frame.setLine(kPutUnidad1);
-  db::fieldPut("unidad", var("UNIDAD1"));
+  n.out.unidad.put(t, var(c.unidad()));
   frame.setLine(kPutCostprom1);
-  db::fieldPut("costprom", var("COSTPROM1"));
+  n.out.costprom.put(t, var(c.costprom()));
   frame.setLine(kPutUltcosto1);
-  db::fieldPut("ultcosto", var("ULTCOSTO1"));
+  n.out.ultcosto.put(t, var(c.ultcosto()));
   frame.setLine(kPutLocaliza1);
-  db::fieldPut("localiza", var("LOCALIZA1"));
+  n.out.localiza.put(t, var(c.localiza()));
   frame.setLine(kMergeSelect1);
-  db::DBSELECTAREA(rt::Value("1"));
+  db::DBSELECTAREA(kArea1);
 }
 
 // The load's stages for an optional progress display; rows are counted in steps of 1024.
@@ -229,12 +280,13 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   // Split every line into the product columns.
   const std::uint64_t rows = static_cast<std::uint64_t>(db::LASTREC());
   stages.begin(LoadPhase::Split, rows);
+  SplitNames splitNames;
   frame.setLine(kSplitTop);
   db::DBGOTOP();
   for (;;) {
     frame.setLine(kSplitEof);
     if (db::DBEOF()) break;
-    splitRow(frame);
+    splitRow(frame, splitNames);
     frame.setLine(kSplitSkip);
     db::DBSKIP(1);
     stages.row(LoadPhase::Split);
@@ -243,20 +295,24 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   // Blank rows and heading rows go.
   stages.begin(LoadPhase::Clean, 2 * rows);
   const rt::Value del(rt::Block{deleteRow, kProc});
+  const std::string blankCode = rt::SPACE(40);
+  FieldName blankTest("CODIGO");
+  rt::Value code;
   frame.setLine(kDeleteBlank);
   db::DBEVAL(del,
-             rt::Value(rt::Block{[&stages] {
+             rt::Value(rt::Block{[&] {
                                    stages.row(LoadPhase::Clean);
-                                   return rt::Value(
-                                       rt::textEq(textOf(rt::readName("CODIGO")), rt::SPACE(40)));
+                                   blankTest.read(db::currentTable(), code);
+                                   return rt::Value(rt::textEq(textOf(code), blankCode));
                                  },
                                  kProc}),
              {}, {}, {}, rt::Value(false));
+  FieldName headingTest("CODIGO");
   frame.setLine(kDeleteHeading);
   db::DBEVAL(del,
-             rt::Value(rt::Block{[&stages] {
+             rt::Value(rt::Block{[&] {
                                    stages.row(LoadPhase::Clean);
-                                   rt::Value code = rt::readName("CODIGO");
+                                   headingTest.read(db::currentTable(), code);
                                    return rt::Value(rt::textEq(
                                        rt::UPPER(rt::SUBSTR(textOf(code), 1, 6)), "CODIGO"));
                                  },
@@ -267,7 +323,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
 
   // The inventory with its index on the code.
   frame.setLine(kSelect2);
-  db::DBSELECTAREA(rt::Value("2"));
+  db::DBSELECTAREA(kArea2);
   frame.setLine(kOpenInventory);
   db::DBUSEAREA(rt::Value(false), {}, rt::Value("inven"), {}, {}, rt::Value(false));
   stages.begin(LoadPhase::Index, static_cast<std::uint64_t>(db::LASTREC()));
@@ -281,14 +337,15 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
 
   // Merge every template row by code.
   frame.setLine(kSelect1);
-  db::DBSELECTAREA(rt::Value("1"));
+  db::DBSELECTAREA(kArea1);
   stages.begin(LoadPhase::Merge, static_cast<std::uint64_t>(db::LASTREC()));
+  MergeNames mergeNames;
   frame.setLine(kMergeTop);
   db::DBGOTOP();
   for (;;) {
     frame.setLine(kMergeEof);
     if (db::DBEOF()) break;
-    mergeRow(frame);
+    mergeRow(frame, mergeNames);
     frame.setLine(kMergeSkip);
     db::DBSKIP(1);
     stages.row(LoadPhase::Merge);
@@ -296,7 +353,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
 
   stages.begin(LoadPhase::Close, 0);
   frame.setLine(kFinalSelect2);
-  db::DBSELECTAREA(rt::Value("2"));
+  db::DBSELECTAREA(kArea2);
   frame.setLine(kCloseAll);
   db::DBCLOSEALL();
   frame.setLine(kEraseTemplate);

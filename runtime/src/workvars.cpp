@@ -49,6 +49,15 @@ const Value* findVar(std::string_view name) {
 
 std::size_t varCount() { return vars().size(); }
 
+int varSlot(std::string_view name) {
+  const std::vector<Var>& v = vars();
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (equalsUpper(v[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+Value& varAt(int slot) { return vars()[static_cast<std::size_t>(slot)].value; }
+
 void setFieldReader(FieldReader reader) { fieldReader() = std::move(reader); }
 
 Value readName(std::string_view name) {

@@ -340,10 +340,12 @@ TEST_P(IndexModelTest, AgreesWithAMultimap) {
     return ok;
   };
 
+  std::string
+      sought;  // the last whole key sought: appending it right after takes the search's path
   for (int op = 1; op <= mc.operations; ++op) {
     const auto kind = rng() % 10;
     if (kind < 4) {  // append
-      const std::string k = randomKey();
+      const std::string k = !sought.empty() && rng() % 2 == 0 ? sought : randomKey();
       const auto r = static_cast<std::uint32_t>(keyOf.size());
       if (!update(nullptr, &k, r)) continue;
       model.emplace(k, r);
@@ -364,6 +366,7 @@ TEST_P(IndexModelTest, AgreesWithAMultimap) {
     } else {  // seek a whole key or a prefix
       std::string value = randomKey();
       if (rng() % 3 == 0) value.resize(1 + rng() % 3);
+      sought = value.size() == len ? value : std::string();
       IndexCursor cur;
       const bool found = index->seek(cur, value);
       auto it = model.lower_bound(value);

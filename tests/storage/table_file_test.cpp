@@ -158,6 +158,27 @@ TEST_F(TableFileTest, ChangingRecordsLeavesTheHeaderAloneAndHeaderWritesKeepFore
   EXPECT_EQ(after.substr(12, 20), b.substr(12, 20));
 }
 
+// Records read in order come in blocks and changed ones are gathered before they are written;
+// stepping back onto a record once its change went out must still show the change.
+TEST_F(TableFileTest, ARecordReadAgainAfterItsWriteShowsTheChange) {
+  ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
+  useInven();
+  appendInven(2500);  // more than one gathered write and many read-ahead blocks
+  db::DBCLOSEAREA();
+  useInven();
+  for (int i = 1; i <= 2500; ++i) {
+    db::DBGOTO(i);
+    const std::string text = "row " + std::to_string(i);
+    db::fieldPut("descri", text);
+    db::DBSKIP(1);
+    db::DBSKIP(-1);
+    ASSERT_EQ(db::fieldGet("descri").text().substr(0, text.size() + 1), text + " ");
+  }
+  db::DBCLOSEAREA();
+  const std::string b = readFile("inven.dbf");
+  EXPECT_EQ(b.substr(418 + 2499 * 257 + 49, 8), "row 2500");
+}
+
 TEST_F(TableFileTest, RecordCountComesFromTheFileSize) {
   ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
   useInven();

@@ -24,6 +24,10 @@ void assignVar(std::string_view name, Value v);
 // The working variable, or nullptr when it does not exist.
 const Value* findVar(std::string_view name);
 std::size_t varCount();
+// The place of the working variable `name`, or -1 when it does not exist. A loop that assigns the
+// same names on every pass looks them up once: places hold until the action's scope ends.
+int varSlot(std::string_view name);
+Value& varAt(int slot);
 
 // The field side of a bare-name read: the current table's field of that name, if any.
 using FieldReader = std::function<std::optional<Value>(std::string_view name)>;

@@ -5,72 +5,21 @@
 
 namespace db::ntx {
 
-namespace {
-constexpr std::int64_t kEmpty = -1;
-
-std::size_t hashOf(std::uint32_t offset) {
-  return static_cast<std::size_t>(
-      (static_cast<std::uint64_t>(offset >> 10) * 0x9E3779B97F4A7C15ull) >> 20);
-}
-std::int64_t packed(std::uint32_t offset, int slot) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(offset) << 32) |
-                                   static_cast<std::uint32_t>(slot));
-}
-std::uint32_t offsetOf(std::int64_t v) {
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32);
-}
-int slotOf(std::int64_t v) { return static_cast<int>(static_cast<std::uint64_t>(v) & 0xFFFFFFFFu); }
-}  // namespace
-
 PageCache::PageCache(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 16)) {
-  std::size_t buckets = 64;
-  while (buckets < 2 * capacity_) buckets *= 2;
-  map_.assign(buckets, kEmpty);
-  mask_ = buckets - 1;
   meta_.reserve(capacity_);
   free_.reserve(capacity_);
   dirty_.reserve(64);
 }
 
-int PageCache::lookup(std::uint32_t offset) const {
-  for (std::size_t i = hashOf(offset) & mask_;; i = (i + 1) & mask_) {
-    if (map_[i] == kEmpty) return -1;
-    if (offsetOf(map_[i]) == offset) return slotOf(map_[i]);
-  }
-}
-
 void PageCache::mapInsert(std::uint32_t offset, int slot) {
-  if (2 * (mapped_ + 1) > map_.size()) rehash(map_.size() * 2);
-  std::size_t i = hashOf(offset) & mask_;
-  while (map_[i] != kEmpty) i = (i + 1) & mask_;
-  map_[i] = packed(offset, slot);
-  ++mapped_;
+  const std::size_t n = offset / kPageSize;
+  if (n >= map_.size()) map_.resize(std::max(n + 1, 2 * map_.size()), kNone);
+  map_[n] = slot;
 }
 
 void PageCache::mapErase(std::uint32_t offset) {
-  std::size_t i = hashOf(offset) & mask_;
-  while (offsetOf(map_[i]) != offset) i = (i + 1) & mask_;
-  // Backward-shift deletion keeps every probe chain unbroken without tombstones.
-  for (std::size_t j = (i + 1) & mask_; map_[j] != kEmpty; j = (j + 1) & mask_) {
-    std::size_t home = hashOf(offsetOf(map_[j])) & mask_;
-    bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-    if (!between) {
-      map_[i] = map_[j];
-      i = j;
-    }
-  }
-  map_[i] = kEmpty;
-  --mapped_;
-}
-
-void PageCache::rehash(std::size_t buckets) {
-  std::vector<std::int64_t> old;
-  old.swap(map_);
-  map_.assign(buckets, kEmpty);
-  mask_ = buckets - 1;
-  mapped_ = 0;
-  for (std::int64_t v : old)
-    if (v != kEmpty) mapInsert(offsetOf(v), slotOf(v));
+  const std::size_t n = offset / kPageSize;
+  if (n < map_.size()) map_[n] = kNone;
 }
 
 char* PageCache::find(std::uint32_t offset) {
@@ -180,8 +129,7 @@ void PageCache::clear() {
     meta_[s] = Meta{};
     free_.push_back(static_cast<int>(s));
   }
-  std::fill(map_.begin(), map_.end(), kEmpty);
-  mapped_ = 0;
+  std::fill(map_.begin(), map_.end(), kNone);
   dirty_.clear();
 }
 

@@ -1,10 +1,11 @@
 // The page cache of an open key index: pages by file offset, dropped in "clock" order (a page
 // used since the hand last passed it gets another round).
 //
-// Lookups and insertions allocate nothing once the cache has filled: the offset map is sized
-// when the cache is made and pages live in fixed blocks. A page used by the operation under way
-// is never dropped (its pointer stays valid until the operation ends), and neither is a changed
-// page before it was written; when every page is held so, the cache grows.
+// Pages are found by offset, always a multiple of the page size. Lookups allocate nothing, nor do
+// insertions below the largest offset seen so far once the cache has filled: pages live in fixed
+// blocks. A page used by the operation under way is never dropped (its pointer stays valid until
+// the operation ends), and neither is a changed page before it was written; when every page is
+// held so, the cache grows.
 //
 // Changed pages may stay unwritten across several operations. So that an operation that does not
 // complete can be undone without losing the ones before it, a journaled operation keeps a copy of
@@ -41,6 +42,14 @@ class PageCache {
 
   // The cached page at `offset`, or nullptr.
   char* find(std::uint32_t offset);
+  // The same, for a search that only reads the page: it is neither held for the operation nor
+  // journaled, so its bytes are valid only until the next insertion.
+  char* look(std::uint32_t offset) {
+    const int s = lookup(offset);
+    if (s < 0) return nullptr;
+    meta_[static_cast<std::size_t>(s)].referenced = true;
+    return data(s);
+  }
   // The same, without counting as a use (for writing pages out).
   const char* peek(std::uint32_t offset) const {
     const int s = lookup(offset);
@@ -69,10 +78,13 @@ class PageCache {
     bool used = false, dirty = false, referenced = false;
   };
 
-  int lookup(std::uint32_t offset) const;
+  static constexpr int kNone = -1;
+  int lookup(std::uint32_t offset) const {
+    const std::size_t n = offset / kPageSize;
+    return n < map_.size() ? map_[n] : kNone;
+  }
   void mapInsert(std::uint32_t offset, int slot);
   void mapErase(std::uint32_t offset);
-  void rehash(std::size_t buckets);
   char* data(int slot) const {
     const auto s = static_cast<std::size_t>(slot);
     return blocks_[s / kBlockPages].get() + (s % kBlockPages) * kPageSize;
@@ -84,9 +96,9 @@ class PageCache {
   std::vector<Meta> meta_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<int> free_;
-  std::vector<std::int64_t> map_;  // open addressing: (offset << 32 | slot), -1 empty
-  std::size_t mask_ = 0;
-  std::size_t mapped_ = 0;
+  // The slot of each cached page by page number: a few bytes per page of the file, and a
+  // lookup is one load.
+  std::vector<int> map_;
   std::size_t hand_ = 0;
   std::uint64_t op_ = 1;
   std::vector<std::uint32_t> dirty_;

@@ -15,6 +15,12 @@ namespace db::ntx {
 
 inline constexpr std::size_t kPageSize = 1024;
 
+// Asks for a whole page in the CPU cache at once: a search then waits for one memory fetch
+// instead of one for each key it compares.
+inline void prefetchPage(const char* p) {
+  for (std::size_t i = 0; i < kPageSize; i += 64) __builtin_prefetch(p + i);
+}
+
 // The sizes that follow from the key length.
 struct Geometry {
   unsigned keyLength = 0;

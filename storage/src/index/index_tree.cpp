@@ -33,12 +33,29 @@ void Tree::corrupt() { fail(rt::gen::kCorruption, sub::driver::kCorruption, name
 // A page is read once and checked before anything trusts it: a key count above M or an offset
 // table entry whose slot would leave the page is corruption, as is a reference to a page that is
 // not a whole block inside the file. Later accesses come from the cache.
-Page Tree::page(std::uint32_t off) {
+void Tree::checkOffset(std::uint32_t off) {
   if (off < kPageSize || off % kPageSize != 0 || off > end - kPageSize) corrupt();
+}
+
+Page Tree::page(std::uint32_t off) {
+  checkOffset(off);
   if (char* d = cache.find(off)) {
     ++stats.cacheHits;
     return Page(d, g);
   }
+  return load(off);
+}
+
+Page Tree::look(std::uint32_t off) {
+  checkOffset(off);
+  if (char* d = cache.look(off)) {
+    ++stats.cacheHits;
+    return Page(d, g);
+  }
+  return load(off);
+}
+
+Page Tree::load(std::uint32_t off) {
   char* d = cache.insert(off);
   std::int64_t got = file->readAt(off, d, kPageSize);
   if (got != static_cast<std::int64_t>(kPageSize)) {
@@ -182,7 +199,9 @@ void Tree::descend(IndexCursor& c, const char* key, std::size_t len, bool after)
   c.depth = 0;
   std::uint32_t off = root;
   while (off != 0) {
-    Page p = page(off);
+    // Only read here: an update fetches the pages it changes again (and journals them then).
+    Page p = look(off);
+    prefetchPage(p.data());
     unsigned lo = 0, hi = p.count();
     while (lo < hi) {
       unsigned mid = (lo + hi) / 2;
@@ -219,7 +238,25 @@ bool Tree::settleBackward(IndexCursor& c) {
 
 bool Tree::seek(IndexCursor& c, const char* key, std::size_t len) {
   descend(c, key, len, false);
-  return settleForward(c) && std::memcmp(c.key.data(), key, len) == 0;
+  const int depth = c.depth;  // settling only shortens the path
+  const bool found = settleForward(c) && std::memcmp(c.key.data(), key, len) == 0;
+  lastMiss_.generation = 0;
+  if (!found && len == g.keyLength) {
+    std::copy_n(c.path.begin(), depth, lastMiss_.path.begin());
+    lastMiss_.depth = depth;
+    lastMiss_.generation = generation;
+    std::memcpy(lastMiss_.key.data(), key, len);
+  }
+  return found;
+}
+
+bool Tree::takeMiss(IndexCursor& c, const char* key) {
+  if (lastMiss_.generation != generation ||
+      std::memcmp(lastMiss_.key.data(), key, g.keyLength) != 0)
+    return false;
+  std::copy_n(lastMiss_.path.begin(), lastMiss_.depth, c.path.begin());
+  c.depth = lastMiss_.depth;
+  return true;
 }
 
 bool Tree::seekLast(IndexCursor& c, const char* key, std::size_t len) {
@@ -346,7 +383,7 @@ void Tree::add(const char* key, std::uint32_t recno) {
   if (unique) {
     if (seek(path, key, g.keyLength)) return;  // the first record of a key keeps it
   }
-  descend(path, key, g.keyLength, true);
+  if (!takeMiss(path, key)) descend(path, key, g.keyLength, true);
   int level = path.depth - 1;
   insertAt(path, level, static_cast<unsigned>(path.path[static_cast<std::size_t>(level)].pos), 0,
            recno, key);

@@ -3,6 +3,7 @@
 // index_error.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ class Tree {
   // --- pages -------------------------------------------------------------------------------
   // The page at `off`, read and checked on first use.
   Page page(std::uint32_t off);
+  // The same for a search that only reads it: valid until the next page is read.
+  Page look(std::uint32_t off);
   void dirty(std::uint32_t off) { cache.markDirty(off); }
   // A fresh empty page, from the free chain or the end of the file.
   std::uint32_t allocate();
@@ -76,6 +79,9 @@ class Tree {
   void descend(IndexCursor& c, const char* key, std::size_t len, bool after);
   bool settleForward(IndexCursor& c);
   bool settleBackward(IndexCursor& c);
+  // A search over the whole key length that finds no equal key remembers its path: an
+  // insertion of that key before anything else changes takes the path instead of searching
+  // again (with no equal key, the first key not less is also the first key greater).
   bool seek(IndexCursor& c, const char* key, std::size_t len);
   bool seekLast(IndexCursor& c, const char* key, std::size_t len);
   bool locate(IndexCursor& c, const char* key, std::uint32_t recno);
@@ -105,9 +111,22 @@ class Tree {
   bool build(KeySource& keys);
 
  private:
+  struct Miss {
+    std::array<IndexCursor::Step, IndexCursor::kMaxDepth> path;
+    int depth = 0;
+    std::uint64_t generation = 0;  // 0: none
+    std::array<char, kIndexMaxKeyLength> key;
+  };
+  // The path of the last search without an equal key, when `generation` is still current.
+  bool takeMiss(IndexCursor& c, const char* key);
+
+  Miss lastMiss_;
   std::unique_ptr<char[]> stage_;  // consecutive pages written together
   std::vector<std::uint32_t> flushOrder_;
 
+  void checkOffset(std::uint32_t off);
+  // Reads the page at `off` into the cache and checks it.
+  Page load(std::uint32_t off);
   // Writes the changed pages and the header when it changed; false at the first failed write.
   bool writeOut();
 };

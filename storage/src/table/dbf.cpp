@@ -304,6 +304,15 @@ bool DbfTable::writeAll(std::uint64_t offset, const void* data, std::size_t n) {
 
 bool DbfTable::writePending() {
   if (pendingCount_ == 0) return true;
+  // Records read ahead and changed since take their new bytes now: until here every read
+  // looked in the gathered writes first.
+  const std::uint32_t lo = std::max(pendingFirst_, raFirst_);
+  const std::uint32_t hi = std::min(pendingFirst_ + pendingCount_, raFirst_ + raCount_);
+  if (raCount_ > 0 && lo < hi) {
+    std::memcpy(readAhead_.data() + static_cast<std::size_t>(lo - raFirst_) * recordLen_,
+                pending_.data() + static_cast<std::size_t>(lo - pendingFirst_) * recordLen_,
+                static_cast<std::size_t>(hi - lo) * recordLen_);
+  }
   const std::size_t n = static_cast<std::size_t>(pendingCount_) * recordLen_;
   const std::uint64_t at = headerLen_ + static_cast<std::uint64_t>(pendingFirst_ - 1) * recordLen_;
   // Records whose write failed stay gathered: the next flush or the close writes them again.
@@ -314,11 +323,7 @@ bool DbfTable::writePending() {
 
 bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
   ++counters_.recordWrites;
-  if (raCount_ > 0 && k >= raFirst_ && k - raFirst_ < raCount_) {
-    std::memcpy(readAhead_.data() + static_cast<std::size_t>(k - raFirst_) * recordLen_, data,
-                recordLen_);
-  }
-  if (shared_) {  // other programs may read the file: no gathering
+  if (shared_) {  // other programs may read the file: no gathering (and no reading ahead)
     return writeAll(headerLen_ + static_cast<std::uint64_t>(k - 1) * recordLen_, data, recordLen_);
   }
   if (pendingCount_ > 0 && k >= pendingFirst_ && k - pendingFirst_ < pendingCount_) {
@@ -439,6 +444,8 @@ bool DbfTable::getValue(std::size_t index, rt::Value& out) {
   std::string_view bytes(buffer_.data() + f.offset, static_cast<std::size_t>(f.width));
   if (f.type == 'N') {
     out = decodeNumber(bytes, f.decimals);
+  } else if (out.isText()) {
+    out.text().assign(bytes);  // a loop reading into the same value allocates nothing
   } else {
     out = rt::Value(std::string(bytes));
   }

@@ -24,6 +24,9 @@ double intPart(double x) {
   return x < k2p52 ? static_cast<double>(static_cast<std::int64_t>(x)) : x;
 }
 
+// Whole parts below this take the integer digit loop (see encodeDouble).
+constexpr double kExactWhole = 1099511627776.0;  // 2^40
+
 // Takes the next decimal digit off the fraction f (0 <= f < 1): f = f * 10, the digit is the
 // integer part, f keeps the fraction.
 int nextDigit(double& f) {
@@ -71,17 +74,31 @@ bool encodeDouble(double v, int width, int decimals, char* out) {
   int lead = kUnknown;
 
   // Whole digits, right to left. The + 0.01 steadies the digit against the division's rounding.
+  // Below 2^40 the quotient's rounding error stays under 10^-4, so each step gives exactly the
+  // remainder and quotient of a whole division by 10, which the integer loop computes faster.
   int pos = units;
-  do {
-    if (pos < 0) return false;
-    const double q = whole / 10 + 0.01;
-    const double qWhole = intPart(q);
-    const int digit = static_cast<int>((q - qWhole) * 10 + 0.01);
-    whole = qWhole;
-    out[pos] = static_cast<char>('0' + digit);
-    if (digit != 0) lead = pos;
-    --pos;
-  } while (whole >= 1);
+  if (whole < kExactWhole) {
+    auto w = static_cast<std::uint64_t>(whole);
+    do {
+      if (pos < 0) return false;
+      const int digit = static_cast<int>(w % 10);
+      w /= 10;
+      out[pos] = static_cast<char>('0' + digit);
+      if (digit != 0) lead = pos;
+      --pos;
+    } while (w >= 1);
+  } else {
+    do {
+      if (pos < 0) return false;
+      const double q = whole / 10 + 0.01;
+      const double qWhole = intPart(q);
+      const int digit = static_cast<int>((q - qWhole) * 10 + 0.01);
+      whole = qWhole;
+      out[pos] = static_cast<char>('0' + digit);
+      if (digit != 0) lead = pos;
+      --pos;
+    } while (whole >= 1);
+  }
 
   // Fraction digits, left to right, up to the 16th significant one. A lead found here is the
   // position left of the digit: the place the point or a 0 before it would take. The stop is
