@@ -13,6 +13,9 @@ std::unique_ptr<File> ForwardingOs::open(const std::string& name, const OpenMode
   return realOs().open(name, mode, winCode);
 }
 int ForwardingOs::remove(const std::string& name) { return realOs().remove(name); }
+int ForwardingOs::rename(const std::string& from, const std::string& to) {
+  return realOs().rename(from, to);
+}
 std::vector<Os::Entry> ForwardingOs::list(const std::string& dir, const std::string& pattern) {
   return realOs().list(dir, pattern);
 }

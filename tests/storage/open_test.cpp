@@ -106,6 +106,21 @@ TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
+// A program that locks with fcntl instead holds the table just as firmly.
+TEST_F(OpenTest, AnotherProgramsRecordLockRefusesTheOpenQuietly) {
+  goodFile();
+  testing_support::OtherProgramLock lock("t.dbf",
+                                         testing_support::OtherProgramLock::Kind::FcntlRead);
+  ASSERT_TRUE(lock.held());
+  rt::setNetErr(false);
+  EXPECT_FALSE(db::DBUSEAREA(false, {}, "t"));
+  EXPECT_TRUE(shown().shown.empty());  // code 32: absorbed
+  EXPECT_EQ(rt::dosError(), 32);
+  EXPECT_TRUE(rt::netErr());
+  EXPECT_EQ(db::currentTable(), nullptr);
+  EXPECT_TRUE(db::DBUSEAREA(false, {}, "t", {}, true));  // a shared open meets a read lock
+}
+
 TEST_F(OpenTest, ReadOnlyTablesRefuseEveryWrite) {
   const std::string good = goodFile();
   ASSERT_TRUE(db::DBUSEAREA(false, {}, "t", {}, {}, true));

@@ -1,5 +1,10 @@
 #include "testing.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -41,6 +46,77 @@ TempDir::~TempDir() {
   std::filesystem::current_path(previous_);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+
+bool takeLock(int fd, OtherProgramLock::Kind kind) {
+  using Kind = OtherProgramLock::Kind;
+  if (kind == Kind::FlockShared || kind == Kind::FlockExclusive)
+    return ::flock(fd, (kind == Kind::FlockShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+  struct flock fl {};  // a classic process-owned record lock, whole file
+  fl.l_type = kind == Kind::FcntlRead ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+OtherProgramLock::OtherProgramLock(const std::filesystem::path& file, Kind kind) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0) return;
+  if (::pipe(release) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    int fd = ::open(file.c_str(), kind == Kind::FcntlWrite ? O_RDWR : O_RDONLY);
+    char c = fd >= 0 && takeLock(fd, kind) ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(release[0], &c, 1);  // returns when the parent closes its end
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  char c = 0;
+  held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
+  ::close(ready[0]);
+}
+
+OtherProgramLock::~OtherProgramLock() {
+  if (release_ >= 0) ::close(release_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+}
+
+OutsideView lockSeenFromOutside(const std::filesystem::path& file) {
+  int out[2];
+  if (::pipe(out) != 0) return {false, false};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    int fd = ::open(file.c_str(), O_RDONLY);
+    char answer[2] = {'?', '?'};
+    if (fd >= 0) {
+      answer[0] = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 'y' : 'n';
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      answer[1] = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? 'y' : 'n';
+    }
+    (void)!::write(out[1], answer, 2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  char answer[2] = {'n', 'n'};
+  (void)!::read(out[0], answer, 2);
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return {answer[0] == 'y', answer[1] == 'y'};
 }
 
 std::vector<std::string> splitCrLf(const std::string& text) {

@@ -67,6 +67,32 @@ class OsScope {
   ~OsScope() { rt::os::setOs(nullptr); }
 };
 
+// Another program holding a lock on a file: a child process takes it and keeps it until the
+// holder goes out of scope. Kinds: flock (shared or exclusive) and fcntl record locks (read or
+// write, over the whole file), as other programs on this system take them.
+class OtherProgramLock {
+ public:
+  enum class Kind { FlockShared, FlockExclusive, FcntlRead, FcntlWrite };
+  OtherProgramLock(const std::filesystem::path& file, Kind kind);
+  ~OtherProgramLock();
+  OtherProgramLock(const OtherProgramLock&) = delete;
+  OtherProgramLock& operator=(const OtherProgramLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int pid_ = -1;
+  int release_ = -1;  // write end of the pipe the child waits on
+  bool held_ = false;
+};
+
+// What another program would see of `file`: whether it could take an exclusive flock, and
+// whether an fcntl write lock over the whole file would meet someone else's lock. Asked from a
+// child process.
+struct OutsideView {
+  bool flockRefused, fcntlRefused;
+};
+OutsideView lockSeenFromOutside(const std::filesystem::path& file);
+
 // The lines of a text whose lines end in CR LF (the part after the last CR LF comes last).
 std::vector<std::string> splitCrLf(const std::string& text);
 

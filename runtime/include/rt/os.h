@@ -19,7 +19,8 @@ inline constexpr int kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kS
 int winCodeFromErrno(int err);
 
 // How a file is opened. Exclusive and shared are enforced with non-blocking locks between
-// programs and between two opens in one process: a conflict fails with code 32.
+// programs and between two opens in one process: a conflict fails with code 32. Only regular
+// files open: a folder, a device or a pipe is refused with code 5.
 enum class Share { Exclusive, Shared };
 struct OpenMode {
   bool write = true;      // read-write, else read-only
@@ -56,6 +57,9 @@ class Os {
   // 0 when deleted, else the Windows-style code. A file that a program (this one included) holds
   // open under the table layer's lock is not deleted: 32.
   virtual int remove(const std::string& name) = 0;
+  // Gives the file `from` the name `to`, replacing a file of that name in one step: a reader
+  // finds the old file or the new one, never a mix. 0, else the Windows-style code.
+  virtual int rename(const std::string& from, const std::string& to) = 0;
   // Entries of `dir` (empty: current directory) whose names match `pattern` (* and ?), each with
   // whether it is a directory.
   struct Entry {
@@ -75,6 +79,7 @@ class ForwardingOs : public Os {
  public:
   std::unique_ptr<File> open(const std::string& name, const OpenMode& mode, int* winCode) override;
   int remove(const std::string& name) override;
+  int rename(const std::string& from, const std::string& to) override;
   std::vector<Entry> list(const std::string& dir, const std::string& pattern) override;
   std::string tempFileName() override;
   std::tm localTime() override;
