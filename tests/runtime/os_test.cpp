@@ -95,8 +95,8 @@ TEST(NonRegularFiles, AreRefusedWithAccessDenied) {
   fs::create_symlink("/dev/zero", "zero.csv");
   fs::create_directory("folder.csv");
   for (const char* name : {"pipe.csv", "zero.csv", "folder.csv"}) {
-    for (const OpenMode& mode :
-         {kShared, kExclusive, OpenMode{.create = true}, OpenMode{.create = true, .truncate = true}})
+    for (const OpenMode& mode : {kShared, kExclusive, OpenMode{.create = true},
+                                 OpenMode{.create = true, .truncate = true}})
       EXPECT_EQ(openCode(name, mode), 5) << name;
   }
   EXPECT_TRUE(fs::is_fifo("pipe.csv"));
