@@ -357,43 +357,14 @@ TEST_F(PrepareError, ExitCodeIsSetWhenTheLogCannotBeCreated) {
 
 // A full disk, or a log name that cannot be replaced: the old log stays as it was, byte for
 // byte, and no scratch file is left beside it.
-class FullDiskOs final : public rt::os::ForwardingOs {
- public:
-  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
-                                     int* winCode) override {
-    auto f = ForwardingOs::open(name, mode, winCode);
-    return f ? std::make_unique<File>(std::move(f)) : nullptr;
-  }
-
- private:
-  class File final : public rt::os::File {
-   public:
-    explicit File(std::unique_ptr<rt::os::File> f) : f_(std::move(f)) {}
-    std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
-      return f_->readAt(o, b, n);
-    }
-    // Half of what was asked reaches the disk, then it is full.
-    std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
-      f_->writeAt(o, b, n / 2);
-      return -1;
-    }
-    std::int64_t size() override { return f_->size(); }
-    bool truncate(std::uint64_t l) override { return f_->truncate(l); }
-    bool commit() override { return f_->commit(); }
-    int lastError() const override { return 112; }
-
-   private:
-    std::unique_ptr<rt::os::File> f_;
-  };
-};
-
 TEST_F(PrepareError, LogIsReplacedWholeOrNotAtAll) {
   const std::string old = "an older log\r\n";
   testing_support::writeFile("Error.log", old);
   {
-    FullDiskOs full;
+    testing_support::FullDiskOs full("", 100);  // room for the log's first 100 bytes
     testing_support::OsScope scope(full);
     EXPECT_FALSE(rt::prepareError(folioOpenError(), Lang::English).logWritten);
+    EXPECT_GT(full.failedWrites, 0);
   }
   {
     struct RefusingRename final : rt::os::ForwardingOs {

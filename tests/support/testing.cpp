@@ -119,6 +119,44 @@ OutsideView lockSeenFromOutside(const std::filesystem::path& file) {
   return {answer[0] == 'y', answer[1] == 'y'};
 }
 
+class FullDiskOs::File final : public rt::os::File {
+ public:
+  File(std::unique_ptr<rt::os::File> f, FullDiskOs& os) : f_(std::move(f)), os_(os) {}
+  std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
+    return f_->readAt(o, b, n);
+  }
+  std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
+    if (o + n <= os_.limit_) return f_->writeAt(o, b, n);
+    if (o < os_.limit_) f_->writeAt(o, b, static_cast<std::size_t>(os_.limit_ - o));
+    return full();
+  }
+  std::int64_t size() override { return f_->size(); }
+  bool truncate(std::uint64_t length) override {
+    if (length > os_.limit_ && length > static_cast<std::uint64_t>(f_->size()))
+      return full() == 0;
+    return f_->truncate(length);
+  }
+  bool commit() override { return f_->commit(); }
+  int lastError() const override { return full_ ? 112 : f_->lastError(); }
+
+ private:
+  int full() {
+    full_ = true;
+    ++os_.failedWrites;
+    return -1;
+  }
+  std::unique_ptr<rt::os::File> f_;
+  FullDiskOs& os_;
+  bool full_ = false;
+};
+
+std::unique_ptr<rt::os::File> FullDiskOs::open(const std::string& name,
+                                               const rt::os::OpenMode& mode, int* winCode) {
+  auto f = ForwardingOs::open(name, mode, winCode);
+  if (f && (name_.empty() || name == name_)) return std::make_unique<File>(std::move(f), *this);
+  return f;
+}
+
 std::vector<std::string> splitCrLf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;

@@ -1,6 +1,7 @@
 // Shared test helpers: a scripted error presenter, a temporary working folder, file bytes.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,22 @@ class LanguageOs : public rt::os::ForwardingOs {
 
  private:
   std::string language_;
+};
+
+// Real services on a disk that fills up: the file `name` (every file when empty) cannot grow past
+// `limit` bytes. A write reaching past it puts the bytes that fit and fails with code 112, as a
+// full disk does; so does a truncate that would grow the file past it.
+class FullDiskOs : public rt::os::ForwardingOs {
+ public:
+  FullDiskOs(std::string name, std::uint64_t limit) : name_(std::move(name)), limit_(limit) {}
+  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
+                                     int* winCode) override;
+  int failedWrites = 0;
+
+ private:
+  class File;
+  std::string name_;
+  std::uint64_t limit_;
 };
 
 // Installs `os` for the scope.
