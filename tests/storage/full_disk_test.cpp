@@ -29,8 +29,9 @@ class FullDiskTest : public TablesTest {
     db::DBCLOSEAREA();
     return readFile("t.dbf");
   }
-  // Appends records `prefix`1 .. `prefix``n`; a commit after every `commitEvery` (0: none). With `tooWide` record 2
-  // gets a quantity that does not fit (the handler's answer decides what follows).
+  // Appends records `prefix`1 .. `prefix``n`; a commit after every `commitEvery` (0: none). With
+  // `tooWide` record 2 gets a quantity that does not fit (the handler's answer decides what
+  // follows).
   static void appendRecords(const std::string& prefix, int n, int commitEvery, bool tooWide) {
     for (int i = 1; i <= n; ++i) {
       db::DBAPPEND();

@@ -132,8 +132,7 @@ class FullDiskOs::File final : public rt::os::File {
   }
   std::int64_t size() override { return f_->size(); }
   bool truncate(std::uint64_t length) override {
-    if (length > os_.limit_ && length > static_cast<std::uint64_t>(f_->size()))
-      return full() == 0;
+    if (length > os_.limit_ && length > static_cast<std::uint64_t>(f_->size())) return full() == 0;
     return f_->truncate(length);
   }
   bool commit() override { return f_->commit(); }
