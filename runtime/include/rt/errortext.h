@@ -56,7 +56,9 @@ struct WorkAreaLine {
   int order = 0;
   std::string key;
 };
-// The table layer reports the current area number and the areas 1..600 that hold a table.
+// The table layer reports the current area number and the areas 1..kLastLoggedArea that hold a
+// table.
+inline constexpr int kLastLoggedArea = 600;
 struct WorkAreaReport {
   int currentArea = 1;
   std::vector<WorkAreaLine> areas;
