@@ -352,8 +352,12 @@ bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
     if (!writePending()) return false;
     pendingFirst_ = k;
   }
-  if (pending_.size() < static_cast<std::size_t>(pendingCap_) * recordLen_)
-    pending_.resize(static_cast<std::size_t>(pendingCap_) * recordLen_);
+  // The buffer grows as records gather, so that a table that writes a few records does not
+  // clear the whole bound first.
+  const std::size_t need = static_cast<std::size_t>(pendingCount_ + 1) * recordLen_;
+  if (pending_.size() < need)
+    pending_.resize(std::min(std::max(need, 2 * pending_.size()),
+                             static_cast<std::size_t>(pendingCap_) * recordLen_));
   std::memcpy(pending_.data() + static_cast<std::size_t>(pendingCount_) * recordLen_, data,
               recordLen_);
   ++pendingCount_;
