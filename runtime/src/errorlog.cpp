@@ -2,6 +2,7 @@
 // Windows-1252 with CR LF line ends, so that it reads the same on the machines it is sent to.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "rt/codepage.h"
@@ -82,6 +83,25 @@ std::string trace(const ErrorObj& e) {
   return out;
 }
 
+// The log is written whole under a scratch name beside it and then renamed over the old one,
+// so that a full disk or a crash leaves either the old log or the new one, never a cut one.
+bool replaceLog(const std::string& bytes) {
+  static const std::string kLog = "Error.log", kScratch = "Error.log.tmp";
+  int code = 0;
+  os::OpenMode mode;
+  mode.create = true;
+  mode.truncate = true;
+  std::unique_ptr<os::File> file = os::os().open(kScratch, mode, &code);
+  if (!file) return false;
+  const bool whole =
+      file->writeAt(0, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size()) &&
+      file->commit();
+  file.reset();  // closed before the rename, which an open file could refuse
+  if (whole && os::os().rename(kScratch, kLog) == 0) return true;
+  os::os().remove(kScratch);
+  return false;
+}
+
 }  // namespace
 
 void setWorkAreaReporter(WorkAreaReporter source) { reporter() = std::move(source); }
@@ -154,14 +174,7 @@ PreparedError prepareError(const ErrorObj& e, Lang lang) {
   setExitCode(1);
   PreparedError p{errorMessage(e, lang), choicesFor(e), false};
   const WorkAreaReport areas = reporter() ? reporter()() : WorkAreaReport{};
-  const std::string bytes = utf8ToAnsi(buildErrorLog(e, lang, currentLogFacts(), areas));
-  int code = 0;
-  os::OpenMode mode;
-  mode.create = true;
-  mode.truncate = true;
-  if (auto file = os::os().open("Error.log", mode, &code))
-    p.logWritten =
-        file->writeAt(0, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+  p.logWritten = replaceLog(utf8ToAnsi(buildErrorLog(e, lang, currentLogFacts(), areas)));
   return p;
 }
 

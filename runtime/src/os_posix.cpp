@@ -166,33 +166,82 @@ bool wildMatch(const char* pat, const char* str) {
   return *pat == 0;
 }
 
+// Locks between programs. Programs on this system lock files in one of two ways, flock or fcntl
+// record locks, and neither sees the other; so a table open takes both: flock, and a record lock
+// over the whole file on the open file description (which, unlike a classic fcntl lock, belongs
+// to this open alone and is not dropped when another descriptor of the file is closed).
+// Exclusive opens take write locks, shared opens read locks; any conflict is a sharing violation.
+bool lockConflict(int err) { return err == EWOULDBLOCK || err == EAGAIN || err == EACCES; }
+
+// 0 when granted, else errno.
+int setRecordLock(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;  // l_start 0, l_len 0: the whole file, however long it grows
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+}
+
+// True when another open, of this program or another, holds a record lock that a lock of `type`
+// over the whole file would meet.
+bool recordLockHeldElsewhere(int fd, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// 0 when granted, else the Windows-style code.
+int lockWholeFile(int fd, const OpenMode& mode) {
+  const bool exclusive = mode.share == Share::Exclusive;
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+    return lockConflict(errno) ? code::kSharing : winCodeFromErrno(errno);
+  // A write lock needs a descriptor open for writing; a read-only exclusive open takes a read
+  // lock and then asks whether anyone else holds one at all.
+  const bool writeLock = exclusive && mode.write;
+  if (int err = setRecordLock(fd, writeLock ? F_WRLCK : F_RDLCK))
+    return lockConflict(err) ? code::kSharing : winCodeFromErrno(err);
+  if (exclusive && !writeLock && recordLockHeldElsewhere(fd, F_WRLCK)) return code::kSharing;
+  return 0;
+}
+
+// True when some open of the file, by any program, holds a lock that an exclusive open would
+// meet. `fd` is a fresh descriptor of the file, about to be closed.
+bool heldByAnOpen(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return lockConflict(errno);
+  return recordLockHeldElsewhere(fd, F_WRLCK);
+}
+
 class PosixOs final : public Os {
  public:
   std::unique_ptr<File> open(const std::string& name, const OpenMode& mode, int* winCode) override {
     std::string path = native(name);
-    int flags = (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (mode.create ? O_CREAT : 0);
+    // Only regular files are files here: a folder, a device or a pipe would hang a reader that
+    // waits for the end, or never end at all. Checked before opening, so that opening has no
+    // side effects on a device, and again on what was opened, in case the name changed between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      *winCode = code::kAccessDenied;
+      return nullptr;
+    }
+    // Non-blocking, so that a pipe put in place meanwhile does not wait for a writer.
+    int flags =
+        (mode.write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (mode.create ? O_CREAT : 0);
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
       *winCode = codeFor(errno, path);
       return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    auto refuse = [&](int winError) -> std::unique_ptr<File> {
       ::close(fd);
-      *winCode = code::kAccessDenied;
+      *winCode = winError;
       return nullptr;
-    }
-    int lock = (mode.share == Share::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    if (::flock(fd, lock) != 0) {
-      *winCode = errno == EWOULDBLOCK ? code::kSharing : winCodeFromErrno(errno);
-      ::close(fd);
-      return nullptr;
-    }
-    if (mode.truncate && ::ftruncate(fd, 0) != 0) {
-      *winCode = winCodeFromErrno(errno);
-      ::close(fd);
-      return nullptr;
-    }
+    };
+    if (::fstat(fd, &st) != 0) return refuse(winCodeFromErrno(errno));
+    if (!S_ISREG(st.st_mode)) return refuse(code::kAccessDenied);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+      return refuse(winCodeFromErrno(errno));
+    if (int err = lockWholeFile(fd, mode)) return refuse(err);
+    if (mode.truncate && ::ftruncate(fd, 0) != 0) return refuse(winCodeFromErrno(errno));
     *winCode = 0;
     return std::make_unique<PosixFile>(fd);
   }
@@ -211,9 +260,9 @@ class PosixOs final : public Os {
     if (::stat(dir.c_str(), &dst) == 0 && !(dst.st_mode & S_IWUSR)) return code::kAccessDenied;
     // A file held under a table lock (by any program, this one included) is not deleted.
     if (S_ISREG(st.st_mode)) {
-      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
       if (fd >= 0) {
-        bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        bool busy = heldByAnOpen(fd);
         ::close(fd);
         if (busy) return code::kSharing;
       }

@@ -345,3 +345,34 @@ TEST_F(Actions, TableHeldByAnotherProgramIsSkippedQuietly) {
 }
 
 }  // namespace
+
+// The disk fills up while a load appends new products. After the Quit, the inventory holds its
+// old rows unchanged and the new rows that reached the disk whole, and says so in its header:
+// byte for byte what a load of only those products leaves.
+TEST_F(Actions, FullDiskDuringTheLoadLeavesAConsistentInventory) {
+  testing_support::HandlerScope handler;  // Quit
+  auto products = [](char letter, int n) {
+    std::string t;
+    for (int i = 1; i <= n; ++i)
+      t += letter + std::to_string(i) + ",Producto " + std::to_string(i) + ",PZA,1,2,3,R1\r\n";
+    return t;
+  };
+  writeFile("plantilla.csv", products('P', 30));
+  ASSERT_TRUE(load());
+  const std::string old = readFile("inven.dbf");
+  writeFile("plantilla.csv", products('N', 7));
+  ASSERT_TRUE(load());
+  const std::string expected = readFile("inven.dbf");
+
+  writeFile("inven.dbf", old);
+  writeFile("plantilla.csv", products('N', 20));
+  {
+    testing_support::FullDiskOs full("inven.dbf", old.size() - 1 + 7 * 257 + 100);
+    testing_support::OsScope scope(full);
+    EXPECT_FALSE(load());
+  }
+  ASSERT_EQ(handler.presenter.shown.size(), 1u);
+  EXPECT_EQ(handler.presenter.shown[0].description, "Write error");
+  EXPECT_EQ(handler.presenter.shown[0].filename, "inven.dbf");
+  EXPECT_EQ(readFile("inven.dbf"), expected);
+}

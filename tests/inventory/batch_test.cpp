@@ -1,6 +1,7 @@
 // tolvarimsek-batch run as a separate process in a temporary folder.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -223,5 +224,50 @@ TEST(Batch, SpanishUserGetsSpanishTexts) {
   const std::string log = readFile("Error.log");
   EXPECT_EQ(log.find(" Registro de errores "), 29u);  // centred in 79 with asterisks
 }
+
+#ifndef _WIN32  // flock and fcntl locks, FIFOs and device links are this system's
+// Another program's lock of either kind on the inventory: the open is refused with code 32 and
+// absorbed without a word, the table is not written under the lock, and the action's next table
+// command meets the empty work area.
+TEST(Batch, InventoryLockedByAnotherProgramIsNotWritten) {
+  testing_support::TempDir dir;
+  writeFile("plantilla.csv", "A1,Tornillo,PZA,10,2.5,3,R1\r\n");
+  ASSERT_EQ(batch("load").code, 0);
+  writeFile("plantilla.csv", "B2,Tuerca,PZA,4,1,1,R2\r\n");
+  const std::string before = readFile("inven.dbf");
+  using Kind = testing_support::OtherProgramLock::Kind;
+  for (Kind kind : {Kind::FcntlWrite, Kind::FcntlRead, Kind::FlockShared}) {
+    testing_support::OtherProgramLock lock("inven.dbf", kind);
+    ASSERT_TRUE(lock.held());
+    for (const char* args : {"load", "clear-folios 1 5"}) {
+      Outcome r = batch(args);
+      EXPECT_EQ(r.code, 1) << args;
+      EXPECT_EQ(r.err.find("Open error"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Workarea not in use"), std::string::npos) << r.err;
+      EXPECT_EQ(readFile("inven.dbf"), before) << args;
+    }
+  }
+}
+
+// A template that is not a regular file never ends or never starts; it is refused at the open
+// with the import's "Open error" and the run ends at once (the timeout only guards the suite).
+TEST(Batch, TemplateThatIsNotAFileIsAnOpenError) {
+  testing_support::TempDir dir;
+  for (const char* kind : {"fifo", "device"}) {
+    std::filesystem::remove("plantilla.csv");
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(::mkfifo("plantilla.csv", 0666), 0);
+    else
+      std::filesystem::create_symlink("/dev/zero", "plantilla.csv");
+    Outcome r = batch("load", "LANG=C LC_ALL= timeout 10");
+    EXPECT_EQ(r.code, 1) << kind;
+    EXPECT_NE(r.err.find("Error SDF/1001  Open error: plantilla.csv"), std::string::npos)
+        << kind << r.err;
+    EXPECT_NE(r.err.find("(DOS Error 5)"), std::string::npos) << kind;
+    EXPECT_TRUE(r.out.empty()) << kind;
+  }
+}
+
+#endif
 
 }  // namespace

@@ -357,4 +357,28 @@ TEST_F(PrepareError, ExitCodeIsSetWhenTheLogCannotBeCreated) {
   EXPECT_TRUE(std::filesystem::is_directory("Error.log"));
 }
 
+// A full disk, or a log name that cannot be replaced: the old log stays as it was, byte for
+// byte, and no scratch file is left beside it.
+TEST_F(PrepareError, LogIsReplacedWholeOrNotAtAll) {
+  const std::string old = "an older log\r\n";
+  testing_support::writeFile("Error.log", old);
+  {
+    testing_support::FullDiskOs full("", 100);  // room for the log's first 100 bytes
+    testing_support::OsScope scope(full);
+    EXPECT_FALSE(rt::prepareError(folioOpenError(), Lang::English).logWritten);
+    EXPECT_GT(full.failedWrites, 0);
+  }
+  {
+    struct RefusingRename final : rt::os::ForwardingOs {
+      int rename(const std::string&, const std::string&) override { return 5; }
+    } refusing;
+    testing_support::OsScope scope(refusing);
+    EXPECT_FALSE(rt::prepareError(folioOpenError(), Lang::English).logWritten);
+  }
+  EXPECT_EQ(rt::exitCode(), 1);
+  EXPECT_EQ(testing_support::readFile("Error.log"), old);
+  EXPECT_EQ(std::vector<std::filesystem::path>(std::filesystem::directory_iterator("."), {}),
+            std::vector<std::filesystem::path>{"./Error.log"});
+}
+
 }  // namespace

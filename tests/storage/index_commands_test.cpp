@@ -226,6 +226,13 @@ TEST_F(IndexCommandsTest, CommandErrors) {
       {"seek without table", [] { db::DBSEEK("A"); }, "DBCMD", 35, 2001, "DBSEEK"},
       {"create without table", [] { db::DBCREATEINDEX("x", "codigo", codigoBlock()); }, "DBCMD", 35,
        2001, "ORDCREATE"},
+      {"attach without table", [] { db::DBSETINDEX("x"); }, "DBCMD", 35, 2001, "DBSETINDEX"},
+      {"attach without file name",
+       [this] {
+         makeInven({"A"});
+         db::DBSETINDEX({});
+       },
+       "DBCMD", 1, 1006, "DBSETINDEX"},
       {"seek without value",
        [this] {
          makeInven({"A"});
@@ -285,6 +292,54 @@ TEST_F(IndexCommandsTest, CommandErrors) {
     db::DBCLOSEALL();
     std::filesystem::remove("inven.dbf");
     db::selectArea(1);
+  }
+}
+
+// An index file attached to the table again is searched, ordered and kept current at write back
+// as the one the area created.
+TEST_F(IndexCommandsTest, AttachedIndexWorksAsACreatedOne) {
+  makeInven({"C", "A", "B"});
+  index();
+  ASSERT_TRUE(db::DBUSEAREA(false, {}, "inven"));  // reopened without its index
+  EXPECT_EQ(db::RECNO(), 1);
+  db::DBSETINDEX("inven");
+  ASSERT_NE(db::controllingIndex(db::currentTable()), nullptr);
+  EXPECT_EQ(db::RECNO(), 2);  // the first key
+  EXPECT_TRUE(db::DBSEEK("B"));
+  EXPECT_EQ(db::RECNO(), 3);
+  db::fieldPut("codigo", "D");
+  db::DBAPPEND();
+  db::fieldPut("codigo", "AA");
+  db::DBSKIP(-1);
+  EXPECT_EQ(db::RECNO(), 2);
+  EXPECT_EQ(visitOrder(), (std::vector<std::int64_t>{2, 4, 1, 3}));
+  db::DBCLOSEAREA();
+  EXPECT_EQ(indexed(), (Pairs{{"A", 2}, {"AA", 4}, {"C", 1}, {"D", 3}}));
+}
+
+TEST_F(IndexCommandsTest, FailedAttachLeavesTheAreaWithoutIndex) {
+  makeInven({"A", "B"});
+  db::DBCREATEINDEX("other", "no field", rt::Block{[] { return Value("key"); }, "T"});
+  index();
+  struct Case {
+    const char* file;
+    int subcode;
+    rt::Choice answer;  // the open error may be given up; the key error only allows Quit
+  };
+  for (const Case& c :
+       {Case{"missing", 1001, rt::Choice::Ignore}, Case{"other", 1026, rt::Choice::Quit}}) {
+    SCOPED_TRACE(c.file);
+    {
+      testing_support::HandlerScope h({c.answer});
+      try {
+        db::DBSETINDEX(c.file);
+      } catch (const rt::Break&) {
+      }
+      ASSERT_EQ(h.presenter.shown.size(), 1u);
+      EXPECT_EQ(h.presenter.shown[0].subcode, c.subcode);
+      EXPECT_EQ(db::controllingIndex(db::currentTable()), nullptr);
+    }
+    rt::resetBreak();
   }
 }
 

@@ -123,6 +123,23 @@ TEST_F(OpenTest, ATableHeldByAnotherProgramCannotBeOpened) {
 }
 #endif
 
+#ifndef _WIN32
+// A program that locks with fcntl instead holds the table just as firmly.
+TEST_F(OpenTest, AnotherProgramsRecordLockRefusesTheOpenQuietly) {
+  goodFile();
+  testing_support::OtherProgramLock lock("t.dbf",
+                                         testing_support::OtherProgramLock::Kind::FcntlRead);
+  ASSERT_TRUE(lock.held());
+  rt::setNetErr(false);
+  EXPECT_FALSE(db::DBUSEAREA(false, {}, "t"));
+  EXPECT_TRUE(shown().shown.empty());  // code 32: absorbed
+  EXPECT_EQ(rt::dosError(), 32);
+  EXPECT_TRUE(rt::netErr());
+  EXPECT_EQ(db::currentTable(), nullptr);
+  EXPECT_TRUE(db::DBUSEAREA(false, {}, "t", {}, true));  // a shared open meets a read lock
+}
+#endif
+
 TEST_F(OpenTest, ReadOnlyTablesRefuseEveryWrite) {
   const std::string good = goodFile();
   ASSERT_TRUE(db::DBUSEAREA(false, {}, "t", {}, {}, true));

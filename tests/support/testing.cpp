@@ -3,6 +3,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -110,6 +116,117 @@ HeldByAnotherProgram::~HeldByAnotherProgram() {
 #endif
 
 rt::os::Os& baseOs() { return gPeeking ? static_cast<rt::os::Os&>(gPeekable) : rt::os::realOs(); }
+
+#ifndef _WIN32
+namespace {
+
+bool takeLock(int fd, OtherProgramLock::Kind kind) {
+  using Kind = OtherProgramLock::Kind;
+  if (kind == Kind::FlockShared || kind == Kind::FlockExclusive)
+    return ::flock(fd, (kind == Kind::FlockShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+  struct flock fl {};  // a classic process-owned record lock, whole file
+  fl.l_type = kind == Kind::FcntlRead ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+}  // namespace
+
+OtherProgramLock::OtherProgramLock(const std::filesystem::path& file, Kind kind) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0) return;
+  if (::pipe(release) != 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    int fd = ::open(file.c_str(), kind == Kind::FcntlWrite ? O_RDWR : O_RDONLY);
+    char c = fd >= 0 && takeLock(fd, kind) ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(release[0], &c, 1);  // returns when the parent closes its end
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  release_ = release[1];
+  char c = 0;
+  held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
+  ::close(ready[0]);
+}
+
+OtherProgramLock::~OtherProgramLock() {
+  if (release_ >= 0) ::close(release_);
+  if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+}
+
+OutsideView lockSeenFromOutside(const std::filesystem::path& file) {
+  int out[2];
+  if (::pipe(out) != 0) return {false, false};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    int fd = ::open(file.c_str(), O_RDONLY);
+    char answer[2] = {'?', '?'};
+    if (fd >= 0) {
+      answer[0] = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? 'y' : 'n';
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      answer[1] = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? 'y' : 'n';
+    }
+    (void)!::write(out[1], answer, 2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  char answer[2] = {'n', 'n'};
+  (void)!::read(out[0], answer, 2);
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return {answer[0] == 'y', answer[1] == 'y'};
+}
+
+#endif
+
+class FullDiskOs::File final : public rt::os::File {
+ public:
+  File(std::unique_ptr<rt::os::File> f, FullDiskOs& os) : f_(std::move(f)), os_(os) {}
+  std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
+    return f_->readAt(o, b, n);
+  }
+  std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
+    if (o + n <= os_.limit_) return f_->writeAt(o, b, n);
+    if (o < os_.limit_) f_->writeAt(o, b, static_cast<std::size_t>(os_.limit_ - o));
+    return full();
+  }
+  std::int64_t size() override { return f_->size(); }
+  bool truncate(std::uint64_t length) override {
+    if (length > os_.limit_ && length > static_cast<std::uint64_t>(f_->size())) return full() == 0;
+    return f_->truncate(length);
+  }
+  bool commit() override { return f_->commit(); }
+  int lastError() const override { return full_ ? 112 : f_->lastError(); }
+
+ private:
+  int full() {
+    full_ = true;
+    ++os_.failedWrites;
+    return -1;
+  }
+  std::unique_ptr<rt::os::File> f_;
+  FullDiskOs& os_;
+  bool full_ = false;
+};
+
+std::unique_ptr<rt::os::File> FullDiskOs::open(const std::string& name,
+                                               const rt::os::OpenMode& mode, int* winCode) {
+  auto f = ForwardingOs::open(name, mode, winCode);
+  if (f && (name_.empty() || name == name_)) return std::make_unique<File>(std::move(f), *this);
+  return f;
+}
 
 std::vector<std::string> splitCrLf(const std::string& text) {
   std::vector<std::string> lines;

@@ -1,6 +1,7 @@
 // Shared test helpers: a scripted error presenter, a temporary working folder, file bytes.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -60,6 +61,22 @@ class LanguageOs : public rt::os::ForwardingOs {
   std::string language_;
 };
 
+// Real services on a disk that fills up: the file `name` (every file when empty) cannot grow past
+// `limit` bytes. A write reaching past it puts the bytes that fit and fails with code 112, as a
+// full disk does; so does a truncate that would grow the file past it.
+class FullDiskOs : public rt::os::ForwardingOs {
+ public:
+  FullDiskOs(std::string name, std::uint64_t limit) : name_(std::move(name)), limit_(limit) {}
+  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
+                                     int* winCode) override;
+  int failedWrites = 0;
+
+ private:
+  class File;
+  std::string name_;
+  std::uint64_t limit_;
+};
+
 // Installs `os` for the scope, then puts back the services that were in place.
 class OsScope {
  public:
@@ -98,6 +115,34 @@ class HeldByAnotherProgram {
   void* process_ = nullptr;
   bool held_ = false;
 };
+#endif
+
+#ifndef _WIN32
+// Another program holding a lock on a file: a child process takes it and keeps it until the
+// holder goes out of scope. Kinds: flock (shared or exclusive) and fcntl record locks (read or
+// write, over the whole file), as other programs on this system take them.
+class OtherProgramLock {
+ public:
+  enum class Kind { FlockShared, FlockExclusive, FcntlRead, FcntlWrite };
+  OtherProgramLock(const std::filesystem::path& file, Kind kind);
+  ~OtherProgramLock();
+  OtherProgramLock(const OtherProgramLock&) = delete;
+  OtherProgramLock& operator=(const OtherProgramLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int pid_ = -1;
+  int release_ = -1;  // write end of the pipe the child waits on
+  bool held_ = false;
+};
+
+// What another program would see of `file`: whether it could take an exclusive flock, and
+// whether an fcntl write lock over the whole file would meet someone else's lock. Asked from a
+// child process.
+struct OutsideView {
+  bool flockRefused, fcntlRefused;
+};
+OutsideView lockSeenFromOutside(const std::filesystem::path& file);
 #endif
 
 // The lines of a text whose lines end in CR LF (the part after the last CR LF comes last).

@@ -23,7 +23,8 @@ int winCodeFromErrno(int err);
 
 // How a file is opened. Exclusive and shared are enforced between programs and between two opens
 // in one process (share modes on Windows, non-blocking locks elsewhere): a conflict fails with
-// code 32.
+// code 32. Only regular files open: a folder, a device or a pipe is
+// refused with code 5.
 enum class Share { Exclusive, Shared };
 struct OpenMode {
   bool write = true;      // read-write, else read-only
@@ -61,7 +62,8 @@ class Os {
   // 0 when deleted, else the Windows-style code. A file that a program (this one included) holds
   // open under the table layer's lock is not deleted: 32.
   virtual int remove(const std::string& name) = 0;
-  // 0 when `from` now has the name `to` (an existing `to` is replaced), else the code.
+  // Gives the file `from` the name `to`, replacing a file of that name in one step: a reader
+  // finds the old file or the new one, never a mix. 0, else the Windows-style code.
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Entries of `dir` (empty: current directory) whose names match `pattern` (* and ?), each with
   // whether it is a directory.

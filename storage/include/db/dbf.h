@@ -136,6 +136,8 @@ class DbfTable : public Table {
   bool openFile(const std::string& name, const rt::os::OpenMode& mode, int gencode, int subcode);
   bool readStructure();
   void releaseFile();
+  // After a failed write or a close cut short: the file cut back to its whole records.
+  void keepWholeRecords();
 
   std::unique_ptr<rt::os::File> file_;
   std::string fileName_;
@@ -146,6 +148,7 @@ class DbfTable : public Table {
   bool positioned_ = false, valid_ = false, changed_ = false, appended_ = false;
   bool deleted_ = false, headerDue_ = false, dataWritten_ = false;
   bool shared_ = false, readOnly_ = false;
+  bool writeFailed_ = false;        // some write since open did not reach the disk whole
   std::uint32_t lockedRecord_ = 0;  // shared use: the record this area appended
 
   // Records read ahead while the area reads in record order: raFirst_ .. raFirst_ + raCount_ - 1.

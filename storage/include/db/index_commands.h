@@ -32,6 +32,16 @@ void DBCREATEINDEX(const rt::Value& file, const rt::Value& keyExpr, const rt::Va
 void ORDCREATE(const rt::Value& file, const rt::Value& tag, const rt::Value& keyExpr,
                const rt::Value& keyBlock, const rt::Value& unique = {});
 
+// Opens an existing index file (".ntx" added when it has no extension) for the current area's
+// table and makes it the controlling index, closing the one open before; the area goes to the
+// first key. The file's key expression names the character field that gives the keys (cut or
+// filled with blanks to the file's key length). The index is kept current from then on as one
+// the area created.
+// Errors: no table: "Workarea not in use" (DBCMD 35/2001, default); no file name: argument error
+// (DBCMD 1/1006); the errors of IndexFile::open; a key expression that names no character field
+// of the table: "Data type error" (DBFNTX 33/1026). After any failure the area has no index.
+void DBSETINDEX(const rt::Value& file);
+
 // Writes back the current record (adding or moving its key), then searches the controlling
 // index for `value` (a text; a shorter one matches keys that begin with it). Found: the area goes
 // to the first matching record (the last with `findLast`) and FOUND() is true. Not found: the

@@ -110,6 +110,7 @@ class IndexFile {
   const std::string& keyExpr() const;
   unsigned keyLength() const;
   unsigned maxKeys() const;
+  bool unique() const;
   std::uint32_t root() const;
   std::uint32_t freeHead() const;
   std::uint16_t version() const;

@@ -88,6 +88,43 @@ void ORDCREATE(const rt::Value& file, const rt::Value& tag, const rt::Value& key
   t->goTop();
 }
 
+void DBSETINDEX(const rt::Value& file) {
+  rt::CallFrame frame("DBSETINDEX");
+  Table* table = requireTable("DBSETINDEX");
+  if (!table) return;
+  if (!file.isText() || file.text().empty()) {
+    rt::ErrorObj e = commandError(rt::gen::kArgument, sub::cmd::kIndexArguments, "DBSETINDEX");
+    rt::raise(e);
+    return;
+  }
+  auto* t = dynamic_cast<DbfNtxTable*>(table);
+  if (!t) {
+    table->unsupported("DBSETINDEX");
+    return;
+  }
+  if (!t->goCold()) return;
+  t->setIndexLayer(nullptr);  // the file to open may be the one the area has open
+
+  IndexDef def;
+  def.fileName = withDefaultExtension(file.text(), kIndexExtension);
+  def.shared = t->isShared();
+  std::unique_ptr<IndexFile> index = openIndex(def.fileName, def.shared);
+  if (!index) return;
+  KeyRule rule;
+  rule.length = index->keyLength();
+  rule.field = t->fieldIndex(rt::trimBlanks(index->keyExpr()));
+  if (rule.field < 0 || t->fields()[static_cast<std::size_t>(rule.field)].type != 'C') {
+    index.reset();
+    keyTypeError(*t);
+    return;
+  }
+  def.keyExpr = index->keyExpr();
+  def.keyLength = rule.length;
+  def.unique = index->unique();
+  t->setIndexLayer(makeIndexLayer(std::move(index), def, rule));
+  t->goTop();
+}
+
 bool DBSEEK(const rt::Value& value, const rt::Value& softSeek, const rt::Value& findLast) {
   rt::CallFrame frame("DBSEEK");
   Table* t = requireTable("DBSEEK");

@@ -194,6 +194,10 @@ std::unique_ptr<IndexFile> buildIndex(DbfNtxTable& t, const IndexDef& def, const
   return NtxLayer::build(t, def, rule);
 }
 
+std::unique_ptr<IndexFile> openIndex(const std::string& fileName, bool shared) {
+  return IndexFile::open(fileName, shared, indexOptions());
+}
+
 std::unique_ptr<IndexLayer> makeIndexLayer(std::unique_ptr<IndexFile> index, IndexDef def,
                                            KeyRule rule) {
   return std::make_unique<NtxLayer>(std::move(index), std::move(def), std::move(rule));

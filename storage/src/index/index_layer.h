@@ -24,7 +24,9 @@ void keyTypeError(Table& t);
 
 // Creates def.fileName and builds it from the records of `t`; nullptr when that was given up.
 std::unique_ptr<IndexFile> buildIndex(DbfNtxTable& t, const IndexDef& def, const KeyRule& rule);
-// The layer that keeps `index` (just built by buildIndex) current.
+// Opens an existing index file with the options in force (IndexFile::open's errors).
+std::unique_ptr<IndexFile> openIndex(const std::string& fileName, bool shared);
+// The layer that keeps `index` (just built by buildIndex, or opened) current.
 std::unique_ptr<IndexLayer> makeIndexLayer(std::unique_ptr<IndexFile> index, IndexDef def,
                                            KeyRule rule);
 

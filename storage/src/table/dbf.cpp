@@ -53,10 +53,14 @@ void DbfTable::releaseFile() {
   // Records gathered for writing still go to the file when a close was cut short (Quit, or an
   // error in the write back): they are the table's data, and the count comes from the size.
   if (file_ && pendingCount_ > 0) {
-    file_->writeAt(headerLen_ + static_cast<std::uint64_t>(pendingFirst_ - 1) * recordLen_,
-                   pending_.data(), static_cast<std::size_t>(pendingCount_) * recordLen_);
+    const std::size_t n = static_cast<std::size_t>(pendingCount_) * recordLen_;
+    if (file_->writeAt(headerLen_ + static_cast<std::uint64_t>(pendingFirst_ - 1) * recordLen_,
+                       pending_.data(), n) != static_cast<std::int64_t>(n))
+      writeFailed_ = true;
   }
+  if (file_ && !shared_ && !readOnly_ && (writeFailed_ || headerDue_)) keepWholeRecords();
   file_.reset();
+  writeFailed_ = headerDue_ = false;
   pendingCount_ = raCount_ = 0;
   pending_.clear();
   pending_.shrink_to_fit();
@@ -64,6 +68,28 @@ void DbfTable::releaseFile() {
   readAhead_.shrink_to_fit();
   positioned_ = valid_ = changed_ = appended_ = false;
   bof_ = eof_ = true;
+}
+
+// A full disk may have stopped a write part of the way, and a close cut short leaves the header
+// behind the records. Either way the file is brought back to a table every reader takes the
+// same way: the records that reached the disk whole, counted in the header, the end mark right
+// after them, no fragment. Nothing here needs new space: the mark takes the first byte of the
+// fragment, the cut frees space, and the header is rewritten in place. Only when the disk ended
+// exactly after a record is there no byte for the mark, and the records are kept without it
+// (the count from the size still agrees). Best effort, raising nothing: the program may be
+// quitting.
+void DbfTable::keepWholeRecords() {
+  const std::int64_t size = file_->size();
+  if (size < static_cast<std::int64_t>(headerLen_)) return;  // the structure itself is cut
+  const std::uint64_t whole =
+      dbf::recordsInFile(static_cast<std::uint64_t>(size), headerLen_, recordLen_);
+  count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, count_));
+  const std::uint64_t end = headerLen_ + static_cast<std::uint64_t>(count_) * recordLen_;
+  const unsigned char mark = dbf::kEndMark;
+  file_->truncate(file_->writeAt(end, &mark, 1) == 1 ? end + 1 : end);
+  dbf::stampHeader(header_.data(), rt::os::os().localTime(), count_, headerLen_, recordLen_);
+  if (file_->writeAt(0, header_.data(), kHeaderSize) == kHeaderSize) headerDue_ = false;
+  file_->commit();
 }
 
 void DbfTable::setBlank() {
@@ -296,6 +322,7 @@ bool DbfTable::writeAll(std::uint64_t offset, const void* data, std::size_t n) {
     dataWritten_ = true;
     return true;
   }
+  writeFailed_ = true;
   rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
   e.oscode = put < 0 ? file_->lastError() : 0;
   raiseFileError(e, false);
@@ -335,8 +362,12 @@ bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
     if (!writePending()) return false;
     pendingFirst_ = k;
   }
-  if (pending_.size() < static_cast<std::size_t>(pendingCap_) * recordLen_)
-    pending_.resize(static_cast<std::size_t>(pendingCap_) * recordLen_);
+  // The buffer grows as records gather, so that a table that writes a few records does not
+  // clear the whole bound first.
+  const std::size_t need = static_cast<std::size_t>(pendingCount_ + 1) * recordLen_;
+  if (pending_.size() < need)
+    pending_.resize(std::min(std::max(need, 2 * pending_.size()),
+                             static_cast<std::size_t>(pendingCap_) * recordLen_));
   std::memcpy(pending_.data() + static_cast<std::size_t>(pendingCount_) * recordLen_, data,
               recordLen_);
   ++pendingCount_;
@@ -518,6 +549,7 @@ bool DbfTable::writeHeader() {
     const unsigned char mark = dbf::kEndMark;
     if (!writeAll(end, &mark, 1)) return false;
     if (!file_->truncate(end + 1)) {
+      writeFailed_ = true;
       rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
       raiseFileError(e, true);
       return false;
@@ -542,6 +574,7 @@ bool DbfTable::flush() {
   if (!writePending()) return false;
   if (dataWritten_) {
     if (!file_->commit()) {
+      writeFailed_ = true;
       rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
       raiseFileError(e, true);
       return false;
