@@ -9,6 +9,7 @@
 namespace batch {
 
 rt::Choice ConsolePresenter::present(const rt::ErrorObj& e) {
+  progress_.clear();
   rt::PreparedError p = rt::prepareError(e, rt::userLanguage());
   std::string lines;
   for (char c : p.message)
@@ -22,24 +23,30 @@ rt::Choice ConsolePresenter::present(const rt::ErrorObj& e) {
 }
 
 void StdoutStatus::setStatus(const std::string& text) {
+  progress_.clear();
   rt::os::writeText(stdout, text + "\n");
   std::fflush(stdout);
 }
 
-TerminalProgress::TerminalProgress() : enabled_(rt::os::stderrIsTerminal()) {}
+TerminalProgress::TerminalProgress()
+    : enabled_(rt::os::stderrIsTerminal()),
+      line_(rt::userLanguage() == rt::Lang::Spanish, std::chrono::steady_clock::now,
+            [](std::string_view text) {
+              std::fwrite(text.data(), 1, text.size(), stderr);
+              std::fflush(stderr);
+            }) {}
 
-void TerminalProgress::rows(std::uint64_t done, std::uint64_t total) {
-  auto now = std::chrono::steady_clock::now();
-  if (shown_ && done != total && now - last_ < std::chrono::milliseconds(200)) return;
-  last_ = now;
-  shown_ = true;
-  std::fprintf(stderr, "\r%llu / %llu rows", static_cast<unsigned long long>(done),
-               static_cast<unsigned long long>(total));
-  std::fflush(stderr);
+rt::Choice CheckPresenter::present(const rt::ErrorObj& e) {
+  const std::string line = rt::errorLine(e, rt::userLanguage());
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return e.canDefault ? rt::Choice::Ignore : rt::Choice::Quit;
 }
 
-void TerminalProgress::finish() {
-  if (shown_) std::fputc('\n', stderr);
+void writeOut(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
+
+void writeErr(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 }  // namespace batch

@@ -167,6 +167,26 @@ void mergeRow(rt::CallFrame& frame) {
   db::DBSELECTAREA(rt::Value("1"));
 }
 
+// The load's stages for an optional progress display; rows are counted in steps of 1024.
+class Stages {
+ public:
+  explicit Stages(Progress* progress) : progress_(progress) {}
+  void begin(LoadPhase phase, std::uint64_t rows) {
+    phase_ = phase;
+    done_ = 0;
+    if (progress_) progress_->phase(phase, rows);
+  }
+  // A row of `phase` done; rows met in another stage (a key evaluated again later) do not count.
+  void row(LoadPhase phase) {
+    if (progress_ && phase == phase_ && (++done_ & 1023) == 0) progress_->rows(done_);
+  }
+
+ private:
+  Progress* progress_;
+  LoadPhase phase_ = LoadPhase::ReadTemplate;
+  std::uint64_t done_ = 0;
+};
+
 rt::Value deleteRow() {
   db::DBDELETE();
   return rt::Value();
@@ -176,6 +196,7 @@ rt::Value deleteRow() {
 
 void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   rt::CallFrame frame(kProc, kTestTemplate, kModule);
+  Stages stages(progress);
 
   if (!rt::FILE("plantilla.csv")) {
     frame.setLine(kNoTemplate);
@@ -193,6 +214,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
     frame.setLine(kCreateInventory);
     db::DBCREATE(rt::Value("inven.dbf"), *rt::findVar("CAMPOS"));
   }
+  stages.begin(LoadPhase::ReadTemplate, 0);
   frame.setLine(kTemplateFields);
   buildCampos(templateFields());
   frame.setLine(kCreateTemplate);
@@ -206,7 +228,7 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
 
   // Split every line into the product columns.
   const std::uint64_t rows = static_cast<std::uint64_t>(db::LASTREC());
-  std::uint64_t done = 0;
+  stages.begin(LoadPhase::Split, rows);
   frame.setLine(kSplitTop);
   db::DBGOTOP();
   for (;;) {
@@ -215,21 +237,25 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
     splitRow(frame);
     frame.setLine(kSplitSkip);
     db::DBSKIP(1);
-    if (progress && (++done & 1023) == 0) progress->rows(done, 2 * rows);
+    stages.row(LoadPhase::Split);
   }
 
   // Blank rows and heading rows go.
+  stages.begin(LoadPhase::Clean, 2 * rows);
   const rt::Value del(rt::Block{deleteRow, kProc});
   frame.setLine(kDeleteBlank);
-  db::DBEVAL(
-      del,
-      rt::Value(rt::Block{
-          [] { return rt::Value(rt::textEq(textOf(rt::readName("CODIGO")), rt::SPACE(40))); },
-          kProc}),
-      {}, {}, {}, rt::Value(false));
+  db::DBEVAL(del,
+             rt::Value(rt::Block{[&stages] {
+                                   stages.row(LoadPhase::Clean);
+                                   return rt::Value(
+                                       rt::textEq(textOf(rt::readName("CODIGO")), rt::SPACE(40)));
+                                 },
+                                 kProc}),
+             {}, {}, {}, rt::Value(false));
   frame.setLine(kDeleteHeading);
   db::DBEVAL(del,
-             rt::Value(rt::Block{[] {
+             rt::Value(rt::Block{[&stages] {
+                                   stages.row(LoadPhase::Clean);
                                    rt::Value code = rt::readName("CODIGO");
                                    return rt::Value(rt::textEq(
                                        rt::UPPER(rt::SUBSTR(textOf(code), 1, 6)), "CODIGO"));
@@ -244,25 +270,31 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   db::DBSELECTAREA(rt::Value("2"));
   frame.setLine(kOpenInventory);
   db::DBUSEAREA(rt::Value(false), {}, rt::Value("inven"), {}, {}, rt::Value(false));
+  stages.begin(LoadPhase::Index, static_cast<std::uint64_t>(db::LASTREC()));
   frame.setLine(kCreateIndex);
   db::DBCREATEINDEX(rt::Value("inven"), rt::Value("codigo"),
-                    rt::Value(rt::Block{[] { return rt::readName("CODIGO"); }, kProc}));
+                    rt::Value(rt::Block{[&stages] {
+                                          stages.row(LoadPhase::Index);
+                                          return rt::readName("CODIGO");
+                                        },
+                                        kProc}));
 
   // Merge every template row by code.
   frame.setLine(kSelect1);
   db::DBSELECTAREA(rt::Value("1"));
-  const std::uint64_t kept = static_cast<std::uint64_t>(db::LASTREC());
+  stages.begin(LoadPhase::Merge, static_cast<std::uint64_t>(db::LASTREC()));
   frame.setLine(kMergeTop);
   db::DBGOTOP();
-  for (std::uint64_t merged = 0;; ++merged) {
+  for (;;) {
     frame.setLine(kMergeEof);
     if (db::DBEOF()) break;
     mergeRow(frame);
     frame.setLine(kMergeSkip);
     db::DBSKIP(1);
-    if (progress && (merged & 1023) == 0) progress->rows(rows + merged, rows + kept);
+    stages.row(LoadPhase::Merge);
   }
 
+  stages.begin(LoadPhase::Close, 0);
   frame.setLine(kFinalSelect2);
   db::DBSELECTAREA(rt::Value("2"));
   frame.setLine(kCloseAll);
@@ -272,7 +304,6 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
   frame.setLine(kEraseTemplateIndex);
   rt::FERASE("plantilla.ntx");
   frame.setLine(kDone);
-  if (progress) progress->rows(rows + kept, rows + kept);
   status.setStatus("Proceso terminado!");
 }
 

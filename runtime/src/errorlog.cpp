@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::size_t kHeadingWidth = 79;
-constexpr int kLastLoggedArea = 600;
 
 WorkAreaReporter& reporter() {
   static WorkAreaReporter r;

@@ -62,6 +62,12 @@ Answer raise(ErrorObj& e) {
   unrecoverable(9001);
 }
 
+void raiseFinal(ErrorObj& e) {
+  e.canRetry = e.canDefault = false;
+  raise(e);
+  unrecoverable(9001);  // not reached: raise() returns only the answers the object allows
+}
+
 Value raiseSubstitute(ErrorObj& e) {
   Value r = callHandler(e);
   if (r.isLogical() || !e.canSubstitute) unrecoverable(9001);

@@ -115,9 +115,32 @@ Value LEN(const Value& v) {
 
 std::string UPPER(std::string_view s) {
   std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : out) c = upperChar(c);
   return out;
+}
+
+bool equalsUpper(std::string_view upper, std::string_view name) {
+  if (upper.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (upperChar(name[i]) != upper[i]) return false;
+  return true;
+}
+
+std::string_view trimLeadingBlanks(std::string_view s) {
+  const std::size_t start = s.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : s.substr(start);
+}
+
+std::string_view trimTrailingBlanks(std::string_view s) {
+  const std::size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
+std::string_view trimBlanks(std::string_view s) { return trimTrailingBlanks(trimLeadingBlanks(s)); }
+
+std::string_view trimLeadingWhiteSpace(std::string_view s) {
+  const std::size_t start = s.find_first_not_of(" \t\r\n");
+  return start == std::string_view::npos ? std::string_view() : s.substr(start);
 }
 
 Value UPPER(const Value& v) {

@@ -1,6 +1,7 @@
 #include "rt/value.h"
 
 #include <charconv>
+#include <limits>
 
 namespace rt {
 
@@ -35,6 +36,16 @@ std::string Value::toText() const {
     case Kind::Code: return "{|| ... }";
   }
   return {};
+}
+
+std::optional<std::int64_t> wholeNumber(const Value& v) {
+  if (v.isInteger()) return v.integer();
+  if (!v.isDouble()) return std::nullopt;
+  const double d = v.dbl();
+  if (!(d == d)) return 0;
+  if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
 }
 
 }  // namespace rt

@@ -5,6 +5,7 @@
 
 #include "rt/error.h"
 #include "rt/launcher.h"
+#include "rt/text.h"
 
 namespace rt {
 namespace {
@@ -25,16 +26,6 @@ FieldReader& fieldReader() {
   return r;
 }
 
-bool sameName(std::string_view upper, std::string_view name) {
-  if (upper.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 ActionScope::ActionScope() { vars().clear(); }
@@ -42,20 +33,17 @@ ActionScope::~ActionScope() { vars().clear(); }
 
 void assignVar(std::string_view name, Value v) {
   for (Var& var : vars()) {
-    if (sameName(var.name, name)) {
+    if (equalsUpper(var.name, name)) {
       var.value = std::move(v);
       return;
     }
   }
-  std::string upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  vars().push_back({std::move(upper), std::move(v)});
+  vars().push_back({UPPER(name), std::move(v)});
 }
 
 const Value* findVar(std::string_view name) {
   for (const Var& var : vars())
-    if (sameName(var.name, name)) return &var.value;
+    if (equalsUpper(var.name, name)) return &var.value;
   return nullptr;
 }
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "table_bytes.h"
 #include "testing.h"
 
 namespace {
@@ -62,6 +64,7 @@ TEST(Batch, LoadPrintsTheStatusAndExitsZero) {
   Outcome r = batch("load");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "Proceso terminado!\n");
+  EXPECT_EQ(r.err, "");  // no progress line when standard error is not a terminal
   EXPECT_EQ(readFile("inven.dbf").size(), 676u);
   EXPECT_FALSE(std::filesystem::exists("Error.log"));
 
@@ -72,7 +75,8 @@ TEST(Batch, LoadPrintsTheStatusAndExitsZero) {
 
 TEST(Batch, UsageErrors) {
   testing_support::TempDir dir;
-  for (const char* args : {"", "frobnicate", "load extra", "clear-folios 1", "load --bogus"}) {
+  for (const char* args : {"", "frobnicate", "load extra", "clear-folios 1", "load --bogus",
+                           "load --json", "check --erase-inventory", "check extra"}) {
     Outcome r = batch(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << args;
@@ -81,6 +85,72 @@ TEST(Batch, UsageErrors) {
   Outcome help = batch("--help");
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("clear-folios FIRST LAST"), std::string::npos);
+
+  Outcome version = batch("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "tolvarimsek-batch 1.0.0.0\n");
+}
+
+// Every entry of the folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot() {
+  std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> m;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    m[e.path().filename().string()] = {readFile(e.path()), e.last_write_time()};
+  return m;
+}
+
+TEST(Batch, CheckAgreesWithTheLoadAndWritesNothing) {
+  testing_support::TempDir dir;
+  writeFile("plantilla.csv",
+            "A1,Uno,PZA,1,1,1,R1\r\nA2,Dos,PZA,2,2,2,R2\r\nA3,Tres,PZA,3,3,3,R3\r\n");
+  ASSERT_EQ(batch("load").code, 0);
+  writeFile("plantilla.csv",
+            "Codigo,Descripcion,Unidad,Existencia,Costo,Ultimo,Localizacion\r\n"
+            "A2,Nuevo,PZA,5,5,5,R9\r\n\r\nA4,Nuevo,PZA,5,5,5,R9\r\na2,Nuevo,PZA,5,5,5,R9\r\n"
+            "A4,Nuevo,PZA,5,5,5,R9\r\nA3 ,Nuevo,PZA,5,5,5,R9\r\n");
+  const auto before = snapshot();
+  Outcome r = batch("check --json");
+  EXPECT_EQ(r.code, 3) << r.err;  // A4 is listed twice
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("\"new\": 2,\n  \"updated\": 2,"), std::string::npos) << r.out;
+  EXPECT_EQ(snapshot(), before);
+
+  ASSERT_EQ(batch("load").code, 0);
+  const testing_support::TableBytes t = testing_support::readTable("inven.dbf");
+  EXPECT_EQ(t.count, 3u + 2u);  // the new ones appended
+  std::size_t withNewValues = 0;
+  for (std::size_t k = 1; k <= t.records(); ++k)
+    withNewValues += t.field(k, "DESCRI").rfind("Nuevo", 0) == 0;
+  EXPECT_EQ(withNewValues, 2u + 2u);  // new and updated
+}
+
+TEST(Batch, CheckExitCodes) {
+  testing_support::TempDir dir;
+  Outcome r = batch("check");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "tolvarimsek-batch: cannot read plantilla.csv (DOS Error 2)\n");
+  EXPECT_FALSE(std::filesystem::exists("Error.log"));
+
+  writeFile("plantilla.csv", "Codigo,Desc\r\nA1,Uno,PZA,1,1,1,R1\r\n");
+  r = batch("check");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nNothing needs attention.\n"), std::string::npos) << r.out;
+
+  writeFile("inven.dbf", "not a table");
+  r = batch("check", "LANG=es_MX.UTF-8 LC_ALL=");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("inven.dbf"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_FALSE(std::filesystem::exists("Error.log"));
+  std::filesystem::remove("inven.dbf");
+
+  writeFile("plantilla.csv", "A1,Uno,PZA,N/A,1,1,R1\r\n");
+  r = batch("check", "LANG=es_MX.UTF-8 LC_ALL=");
+  EXPECT_EQ(r.code, 3);
+#ifndef _WIN32  // the language there is the thread locale's, not the environment's
+  EXPECT_NE(r.out.find("  linea 1, existencia: \"N/A\" se guarda 0.00000\n"), std::string::npos)
+      << r.out;
+#endif
 }
 
 TEST(Batch, ErrorWritesTheLogAndQuits) {

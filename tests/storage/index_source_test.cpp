@@ -1,32 +1,58 @@
 // Keys read straight from a table file for the build.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "db/dbf.h"
 #include "db/index_file.h"
 #include "index_support.h"
 #include "rt/launcher.h"
 #include "rt/os.h"
+#include "table_keys.h"
 #include "testing.h"
 
 namespace {
 
 using index_support::pad;
 
-// A table image: `headerLength` bytes of header, then records of a 1-byte flag, a 3-byte field
-// and the key field of `width` bytes.
+// A table file of `headerLength` (98) bytes of header for two character fields, ABC (3 bytes)
+// and CODE (`width` bytes), and one record " abc" + key for each key.
 std::string table(std::uint64_t headerLength, const std::vector<std::string>& keys,
                   unsigned width) {
-  std::string b(headerLength, 'H');
+  std::string b(headerLength, '\0');
+  b[0] = 0x03;
+  auto put16 = [&](std::size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  put16(4, static_cast<unsigned>(keys.size()));
+  put16(8, static_cast<unsigned>(headerLength));
+  put16(10, 4 + width);
+  b.replace(32, 3, "ABC");
+  b[32 + 11] = 'C';
+  b[32 + 16] = 3;
+  b.replace(64, 4, "CODE");
+  b[64 + 11] = 'C';
+  put16(64 + 16, width);
+  b[96] = 0x0D;
   for (const std::string& k : keys) b += " abc" + pad(k, width);
   return b;
 }
 
-std::vector<std::string> indexedKeys(const std::string& tableBytes, std::uint32_t count,
-                                     unsigned width, unsigned keyLength) {
-  testing_support::writeFile("t.dbf", tableBytes);
-  int code = 0;
-  auto file = rt::os::os().open("t.dbf", rt::os::OpenMode{}, &code);
-  db::TableKeySource::Layout layout{98, 4 + width, count, 4, width};
-  db::TableKeySource keys(*file, "t.dbf", layout, keyLength);
+// The keys of an index built through the table from its CODE field. The table holds `count`
+// records when it is opened; the file is then cut to the records of `tableBytes`.
+std::vector<std::string> indexedKeys(std::string tableBytes, std::uint32_t count, unsigned width,
+                                     unsigned keyLength) {
+  const std::size_t records = (tableBytes.size() - 98) / (4 + width);
+  testing_support::writeFile("t.dbf",
+                             tableBytes + std::string((count - records) * (4 + width), ' '));
+  testing_support::PeekWhileOpen peek;  // the file is cut while the table holds it open
+  db::DbfTable t;
+  db::OpenRequest request;
+  request.fileName = "t.dbf";
+  if (!t.open(request)) return {};
+  std::filesystem::resize_file("t.dbf", tableBytes.size());
+  db::TableKeySource keys(t, 4, width, keyLength);
   db::IndexDef def;
   def.fileName = "t.ntx";
   def.keyExpr = "code";

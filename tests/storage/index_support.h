@@ -23,10 +23,11 @@ class VectorKeys final : public db::KeySource {
   VectorKeys(std::vector<std::string> keys, unsigned keyLength)
       : keys_(std::move(keys)), len_(keyLength) {}
   std::uint32_t count() const override { return static_cast<std::uint32_t>(keys_.size()); }
-  void next(char* key) override {
+  bool next(char* key) override {
     std::string k = keys_[i_++];
     k.resize(len_, ' ');
     std::copy(k.begin(), k.end(), key);
+    return true;
   }
 
  private:

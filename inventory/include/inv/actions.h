@@ -14,11 +14,18 @@ class StatusSink {
   virtual void setStatus(const std::string& text) = 0;
 };
 
-// Optional progress of a long load (rows done, rows in all); the window passes none.
+// The stages of a product load, as a progress display names them.
+enum class LoadPhase { ReadTemplate, Split, Clean, Index, Merge, Close };
+
+// Optional progress of a long load; the window passes none. Calls come from the load's own
+// thread, every 1024 rows or so, so an implementation must be cheap.
 class Progress {
  public:
   virtual ~Progress() = default;
-  virtual void rows(std::uint64_t done, std::uint64_t total) = 0;
+  // A stage begins; it goes through `rows` rows (0 when it has no rows to count).
+  virtual void phase(LoadPhase p, std::uint64_t rows) = 0;
+  // Rows of the current stage done so far.
+  virtual void rows(std::uint64_t done) = 0;
 };
 
 // The product load (TFORM1:BUTTON1CLICK). `eraseInventory` is the check box.

@@ -10,6 +10,7 @@
 
 #include "rt/error.h"
 #include "rt/handler.h"
+#include "rt/version.h"
 
 namespace rt {
 
@@ -56,7 +57,9 @@ struct WorkAreaLine {
   int order = 0;
   std::string key;
 };
-// The table layer reports the current area number and the areas 1..600 that hold a table.
+// The table layer reports the current area number and the areas 1..kLastLoggedArea that hold a
+// table.
+inline constexpr int kLastLoggedArea = 600;
 struct WorkAreaReport {
   int currentArea = 1;
   std::vector<WorkAreaLine> areas;
@@ -66,7 +69,7 @@ void setWorkAreaReporter(WorkAreaReporter reporter);
 
 // The variable facts of a log (so that tests can fix them).
 struct LogFacts {
-  std::string exePath, version = "1.0.0.0", userName, computerName;
+  std::string exePath, version{productVersion()}, userName, computerName;
   std::string date, time;  // "mm/dd/yy", "hh:mm:ss"
   std::uint64_t freeMemoryKb = 0;
   std::string guiVersion, runtimeVersion, compiler, platform;

@@ -29,6 +29,10 @@ bool hasErrorBlock();
 // Raises `e`. Returns Retry or Default (TRIES counts retries); throws Break. A result the object
 // does not allow ends the process through the unrecoverable-error path.
 Answer raise(ErrorObj& e);
+// Raises `e` allowing neither retry nor default (the flags are cleared): the handler can only quit
+// (Break) or end the process, so this never returns. For a failure deep inside a mechanism that
+// has neither a step to retry nor a way to return failure from where it stands.
+[[noreturn]] void raiseFinal(ErrorObj& e);
 // For objects that allow a substitute: the handler's result replaces the operation's result.
 Value raiseSubstitute(ErrorObj& e);
 

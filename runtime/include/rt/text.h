@@ -37,12 +37,24 @@ Value LEN(const Value& v);  // 1111
 inline std::int64_t LEN(const char* s) { return LEN(std::string_view(s)); }
 inline std::int64_t LEN(const std::string& s) { return LEN(std::string_view(s)); }
 // a..z to A..Z; every other byte unchanged.
+constexpr char upperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UPPER(std::string_view s);
 Value UPPER(const Value& v);  // 1102
 inline std::string UPPER(const char* s) { return UPPER(std::string_view(s)); }
 inline std::string UPPER(const std::string& s) { return UPPER(std::string_view(s)); }
 std::string SPACE(std::int64_t n);
 Value SPACE(const Value& n);  // 1105
+
+// Whether `name` upper-cased equals `upper` (names are kept in upper case). No allocation.
+bool equalsUpper(std::string_view upper, std::string_view name);
+
+// The trims of names and arguments: blanks (0x20) only, or white space (blank, tab, CR, LF).
+std::string_view trimLeadingBlanks(std::string_view s);
+std::string_view trimTrailingBlanks(std::string_view s);
+std::string_view trimBlanks(std::string_view s);  // both ends
+std::string_view trimLeadingWhiteSpace(std::string_view s);
 
 // Non-exact equality (exact setting off): empty right -> true; empty left -> false; else the
 // right text must be a prefix of the left.

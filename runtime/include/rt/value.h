@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -70,5 +71,9 @@ class Value {
                std::shared_ptr<Block>>
       v_;
 };
+
+// A number argument as a whole number: cut toward zero, held to the 64-bit range, 0 for NaN.
+// Nothing for values that are not numbers.
+std::optional<std::int64_t> wholeNumber(const Value& v);
 
 }  // namespace rt

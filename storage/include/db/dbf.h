@@ -8,7 +8,7 @@
 // changed record is written back (go cold) before every movement, append, pack, flush and close.
 // Consecutive record writes of a table opened exclusively are gathered and handed to the OS in
 // large writes; they reach the file at the latest at the next flush, close, header write,
-// non-consecutive write or direct file access through file().
+// non-consecutive write or bulk read (readRecords).
 //
 // Errors carry the driver's name as subsystem (the table's class decides it: "DBFNTX" for the
 // default driver). Each operation's failure contract is that of db/table.h unless stated.
@@ -78,16 +78,17 @@ class DbfTable : public Table {
   bool flush() override;
   // Drops deleted records, keeping order; rewrites the header only when the count changed.
   // "Write not allowed" 1025 (read-only) or "Exclusive required" 1023 (shared): nothing changes.
-  bool pack() override;
+  bool pack(const PackProgress& progress) override;
   bool canPutRecords() const override { return true; }
-  // Called by pack every `interval` records when set (the progress callback of __DBPACK).
-  std::function<void()> packProgress;
-  std::uint32_t packInterval = 0;
 
-  // --- what layers above (key index, bulk readers) may use -----------------------------------
-  // The open file, with every gathered record write already handed to it: reading the file
-  // directly then sees what the table sees. Bytes 0..H-1 must not be written through it.
-  rt::os::File& file();
+  // --- what layers above (key index) may use ------------------------------------------------
+  // Reads the `n` records from `first` on into `out` (n * recordLength() bytes) in one read, past
+  // the record buffer, with every gathered record write handed to the OS first, so that it sees
+  // what the table sees. A short or failed read raises "Read error" 1010 (no retry) and answers
+  // false. The current record and the read-ahead are not touched.
+  bool readRecords(std::uint32_t first, std::uint32_t n, char* out);
+  // How many records one of the table's block reads (about 64 KB) holds; at least 1.
+  std::uint32_t recordsPerBlock() const;
   // Hands the gathered record writes to the OS ("Write error" 1011 when short).
   bool writePending();
   const std::string& fileName() const { return fileName_; }
@@ -122,7 +123,7 @@ class DbfTable : public Table {
   bool writeRecordAt(std::uint32_t k, const char* data);
   bool writeAll(std::uint64_t offset, const void* data, std::size_t n);
   void setBlank();
-  bool openFile(const std::string& name, const rt::os::OpenMode& mode, int subcode, int gencode);
+  bool openFile(const std::string& name, const rt::os::OpenMode& mode, int gencode, int subcode);
   bool readStructure();
   void releaseFile();
 

@@ -61,7 +61,7 @@ class DbfNtxTable : public DbfFptTable {
   bool goHot() override;
   bool goCold() override;
   bool flush() override;
-  bool pack() override;
+  bool pack(const PackProgress& progress) override;
   OrderInfo orderInfo() const override;
 
  private:

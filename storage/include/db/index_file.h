@@ -26,10 +26,6 @@
 #include <string_view>
 #include <vector>
 
-namespace rt::os {
-class File;
-}
-
 namespace db {
 
 namespace ntx {
@@ -64,35 +60,9 @@ class KeySource {
  public:
   virtual ~KeySource() = default;
   virtual std::uint32_t count() const = 0;
-  // Writes the key (key-length bytes) of the next record, 1 to count(), into `key`.
-  virtual void next(char* key) = 0;
-};
-
-// Reads the key field straight from a table file, in blocks of whole records of up to 64 KB.
-// A field wider than the key is cut, a narrower one filled with blanks. A failed or short read
-// raises "Read error" (1010) with the table's file name.
-class TableKeySource final : public KeySource {
- public:
-  struct Layout {
-    std::uint64_t headerLength = 0;
-    std::uint32_t recordLength = 0;
-    std::uint32_t count = 0;
-    std::uint32_t keyOffset = 0;  // within the record
-    std::uint32_t keyWidth = 0;
-  };
-  TableKeySource(rt::os::File& table, std::string tableName, const Layout& layout,
-                 unsigned keyLength);
-  std::uint32_t count() const override { return layout_.count; }
-  void next(char* key) override;
-
- private:
-  rt::os::File& table_;
-  std::string name_;
-  Layout layout_;
-  unsigned keyLength_;
-  std::vector<char> block_;
-  std::uint32_t perBlock_;
-  std::uint32_t done_ = 0, inBlock_ = 0, used_ = 0;
+  // Writes the key (key-length bytes) of the next record, 1 to count(), into `key`. False after
+  // a failure that the source raised; the build then ends without an index.
+  virtual bool next(char* key) = 0;
 };
 
 // A position in the index: the path from the root and a copy of the current pair. Any update of

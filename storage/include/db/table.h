@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,13 @@ struct OpenRequest {
   bool readOnly = false;
   // Transfer-type drivers (text files) take their fields from here; table drivers ignore it.
   const std::vector<FieldDef>* structure = nullptr;
+};
+
+// What pack reports while it runs: `step` is called every `interval` records (the progress
+// callback of __DBPACK); an empty step or interval 0 reports nothing.
+struct PackProgress {
+  std::function<void()> step;
+  std::uint32_t interval = 0;
 };
 
 // Key index facts for the error log.
@@ -104,7 +112,8 @@ class Table {
   virtual bool goHot();
   virtual bool goCold();
   virtual bool flush();
-  virtual bool pack();
+  // Drops the deleted records. The progress step may close the table: pack then ends, false.
+  virtual bool pack(const PackProgress& progress);
   // "Information: can put records": whether put record may be used for whole-record copies.
   virtual bool canPutRecords() const { return false; }
   virtual OrderInfo orderInfo() const { return {}; }

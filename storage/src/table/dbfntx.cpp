@@ -1,5 +1,6 @@
 #include "db/dbfntx.h"
 
+#include "common/subcodes.h"
 #include "rt/launcher.h"
 
 namespace db {
@@ -46,7 +47,7 @@ bool DbfNtxTable::skipRaw(std::int64_t n) {
 bool DbfNtxTable::seek(const rt::Value& key, bool softSeek, bool findLast) {
   if (!goCold()) return false;
   if (!index_) {
-    rt::ErrorObj e = makeError(rt::gen::kNotIndexed, 1201);
+    rt::ErrorObj e = makeError(rt::gen::kNotIndexed, sub::driver::kNotIndexed);
     e.canDefault = true;
     rt::raise(e);
     return false;
@@ -73,8 +74,8 @@ bool DbfNtxTable::flush() {
   return !index_ || index_->flush(*this);
 }
 
-bool DbfNtxTable::pack() {
-  if (!DbfFptTable::pack()) return false;
+bool DbfNtxTable::pack(const PackProgress& progress) {
+  if (!DbfFptTable::pack(progress)) return false;
   return !index_ || index_->afterPack(*this);
 }
 

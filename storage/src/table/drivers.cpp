@@ -4,16 +4,10 @@
 
 #include "db/dbf.h"
 #include "db/dbfntx.h"
+#include "rt/text.h"
 
 namespace db {
 namespace {
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // Registration order matters for the default driver; a deque keeps the entries in place, so
 // findDriver()'s pointers stay valid when others register.
@@ -31,7 +25,7 @@ std::deque<DriverInfo>& registry() {
 }  // namespace
 
 void registerDriver(std::string_view name, DriverKind kind, TableFactory make) {
-  std::string key = upper(name);
+  std::string key = rt::UPPER(name);
   for (DriverInfo& d : registry()) {
     if (d.name == key) {
       d.kind = kind;
@@ -43,7 +37,7 @@ void registerDriver(std::string_view name, DriverKind kind, TableFactory make) {
 }
 
 const DriverInfo* findDriver(std::string_view name) {
-  std::string key = upper(name);
+  std::string key = rt::UPPER(name);
   for (const DriverInfo& d : registry())
     if (d.name == key) return &d;
   return nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/subcodes.h"
 #include "index_error.h"
 #include "index_sort.h"
 #include "index_tree.h"
@@ -80,7 +81,8 @@ class Builder final : public PairSink {
 
   // Closed pages take consecutive offsets, so they go out in writes of up to 64 pages.
   std::uint32_t emit(const char* page) {
-    if (t_.end > 0xFFFFFFFFu - 2 * kPageSize) fail(rt::gen::kWrite, sub::kWrite, t_.name, 0);
+    if (t_.end > 0xFFFFFFFFu - 2 * kPageSize)
+      fail(rt::gen::kWrite, sub::driver::kWrite, t_.name, 0);
     const std::uint32_t off = t_.end;
     t_.end += kPageSize;
     if (inBatch_ == 0) batchStart_ = off;
@@ -93,7 +95,7 @@ class Builder final : public PairSink {
     if (inBatch_ == 0) return;
     const std::size_t bytes = inBatch_ * kPageSize;
     if (t_.file->writeAt(batchStart_, batch_.get(), bytes) != static_cast<std::int64_t>(bytes))
-      fail(rt::gen::kWrite, sub::kWrite, t_.name, t_.file->lastError());
+      fail(rt::gen::kWrite, sub::driver::kWrite, t_.name, t_.file->lastError());
     t_.stats.pageWrites += inBatch_;
     inBatch_ = 0;
   }
@@ -103,20 +105,20 @@ class Builder final : public PairSink {
   std::unique_ptr<char[]> batch_;
   std::size_t inBatch_ = 0;
   std::uint32_t batchStart_ = 0;
-  std::array<char, kMaxKeyLength> prev_{};
+  std::array<char, kIndexMaxKeyLength> prev_{};
   bool havePrev_ = false;
 };
 
 }  // namespace
 
-void Tree::build(KeySource& keys) {
+bool Tree::build(KeySource& keys) {
   const std::uint32_t n = keys.count();
-  std::array<char, kMaxKeyLength> key;
+  std::array<char, kIndexMaxKeyLength> key;
   Builder builder(*this);
   {
     KeySorter sorter(g.keyLength, n, options.runSize);
     for (std::uint32_t recno = 1; recno <= n; ++recno) {
-      keys.next(key.data());
+      if (!keys.next(key.data())) return false;
       sorter.add(key.data(), recno);
     }
     sorter.finish(builder);
@@ -147,6 +149,7 @@ void Tree::build(KeySource& keys) {
   headerDue = true;
   endUpdate();
   flush();
+  return true;
 }
 
 }  // namespace db::ntx

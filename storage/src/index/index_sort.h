@@ -4,7 +4,8 @@
 // Pairs are sorted in memory in runs. When the count given up front exceeds one run, each sorted
 // run goes to a temporary file and the runs are merged at the end, the earlier run first on equal
 // keys; the temporary file is removed when the sorter is destroyed. Temporary-file failures raise
-// "DBFNTX" errors 1060 (create), 1061 (write), 1062 (read) and unwind with Failed.
+// "DBFNTX" errors 1060 (create), 1061 (write), 1062 (read) which end the step (only Quit is
+// allowed).
 #pragma once
 
 #include <cstdint>

@@ -4,48 +4,23 @@
 #include <cstring>
 #include <limits>
 
+#include "common/open_retry.h"
+#include "common/subcodes.h"
 #include "db/numeric.h"
+#include "dbf_layout.h"
 #include "rt/launcher.h"
 
 namespace db {
+
+using dbf::kDescriptorSize;
+using dbf::kHeaderSize;
+
 namespace {
 
-constexpr std::uint32_t kHeaderSize = 32, kDescriptorSize = 32;
-constexpr unsigned char kTerminator = 0x0D, kEndMark = 0x1A;
 // Gathered record writes go to the OS in pieces of about this size.
 constexpr std::size_t kWriteBehindBytes = 256 * 1024;
 // Records read in order are fetched in blocks of about this size.
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
-
-bool knownVersion(unsigned char v) {
-  static constexpr unsigned char kVersions[] = {0x02, 0x03, 0x04, 0x06, 0x30, 0x31, 0x7B,
-                                                0x83, 0x86, 0x8B, 0xE5, 0xE6, 0xF5, 0xF6};
-  return std::find(std::begin(kVersions), std::end(kVersions), v) != std::end(kVersions);
-}
-
-void putLe16(unsigned char* p, std::uint32_t v) {
-  p[0] = static_cast<unsigned char>(v & 0xFF);
-  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void putLe32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-
-// A descriptor's name: bytes 0..9 up to the first 0x00, leading white space skipped, upper-cased,
-// trailing blanks removed.
-std::string descriptorName(const unsigned char* d) {
-  std::size_t len = 0;
-  while (len < 10 && d[len] != 0) ++len;
-  std::string_view raw(reinterpret_cast<const char*>(d), len);
-  std::size_t start = raw.find_first_not_of(" \t\r\n");
-  raw = start == std::string_view::npos ? std::string_view() : raw.substr(start);
-  std::size_t end = raw.find_last_not_of(' ');
-  raw = end == std::string_view::npos ? std::string_view() : raw.substr(0, end + 1);
-  std::string name(raw);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
 
 // Closes the file on every way out of close(), including rt::Break.
 struct CloseGuard {
@@ -75,20 +50,8 @@ rt::Answer DbfTable::raiseFileError(rt::ErrorObj& e, bool withOs) {
 bool DbfTable::openFile(const std::string& name, const rt::os::OpenMode& mode, int gencode,
                         int subcode) {
   fileName_ = name;
-  rt::ErrorObj e;
-  bool made = false;
-  for (;;) {
-    int code = 0;
-    file_ = rt::os::os().open(name, mode, &code);
-    if (file_) return true;
-    if (!made) {
-      e = makeError(gencode, subcode);
-      e.canRetry = e.canDefault = true;
-      made = true;
-    }
-    e.oscode = code;
-    if (raiseFileError(e, false) != rt::Answer::Retry) return false;
-  }
+  file_ = openWithRetry(driverName(), name, mode, gencode, subcode);
+  return file_ != nullptr;
 }
 
 void DbfTable::releaseFile() {
@@ -118,15 +81,15 @@ bool DbfTable::create(const std::string& fileName, const std::vector<FieldDef>& 
   const std::uint64_t n = fields.size();
   std::uint64_t recordLen = 1;
   for (const FieldDef& f : fields) recordLen += static_cast<std::uint64_t>(std::max(f.width, 0));
-  if (kHeaderSize + kDescriptorSize * n + 2 > 0xFFFF || recordLen > 0xFFFF) {
+  if (dbf::headerLengthFor(n) > dbf::kMaxLength || recordLen > dbf::kMaxLength) {
     fileName_ = name;
-    rt::ErrorObj e = makeError(rt::gen::kCreate, 1021);
+    rt::ErrorObj e = makeError(rt::gen::kCreate, sub::driver::kTooWide);
     raiseFileError(e, false);
     return false;
   }
   rt::os::OpenMode mode;
   mode.create = mode.truncate = true;
-  if (!openFile(name, mode, rt::gen::kCreate, 1004)) return false;
+  if (!openFile(name, mode, rt::gen::kCreate, sub::driver::kCreate)) return false;
 
   fields_.clear();
   std::uint32_t offset = 1;
@@ -137,7 +100,7 @@ bool DbfTable::create(const std::string& fileName, const std::vector<FieldDef>& 
     offset += static_cast<std::uint32_t>(f.width);
     fields_.push_back(std::move(info));
   }
-  headerLen_ = static_cast<std::uint32_t>(kHeaderSize + kDescriptorSize * n + 2);
+  headerLen_ = static_cast<std::uint32_t>(dbf::headerLengthFor(n));
   recordLen_ = static_cast<std::uint32_t>(recordLen);
   count_ = 0;
   header_.fill(0);
@@ -148,17 +111,7 @@ bool DbfTable::create(const std::string& fileName, const std::vector<FieldDef>& 
 
   // The header write puts 0x1A at H; the descriptor block then ends with a blank over it, so a
   // new table is H + 1 bytes ending in 0x20.
-  std::string block(kDescriptorSize * n + 3, '\0');
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    const FieldInfo& f = fields_[i];
-    char* d = block.data() + kDescriptorSize * i;
-    std::memcpy(d, f.name.data(), std::min<std::size_t>(f.name.size(), 10));
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.width & 0xFF);
-    d[17] = static_cast<char>(f.type == 'C' ? (f.width >> 8) & 0xFF : f.decimals & 0xFF);
-  }
-  block[block.size() - 3] = static_cast<char>(kTerminator);
-  block[block.size() - 1] = ' ';
+  const std::string block = dbf::descriptorBlock(fields_);
   if (!writeHeader() || !writeAll(kHeaderSize, block.data(), block.size())) {
     releaseFile();
     return false;
@@ -170,7 +123,8 @@ bool DbfTable::open(const OpenRequest& def) {
   rt::os::OpenMode mode;
   mode.write = !def.readOnly;
   mode.share = def.shared ? rt::os::Share::Shared : rt::os::Share::Exclusive;
-  if (!openFile(withDefaultExtension(def.fileName, kTableExtension), mode, rt::gen::kOpen, 1001))
+  if (!openFile(withDefaultExtension(def.fileName, kTableExtension), mode, rt::gen::kOpen,
+                sub::driver::kOpen))
     return false;
   shared_ = def.shared;
   readOnly_ = def.readOnly;
@@ -188,7 +142,7 @@ bool DbfTable::readStructure() {
   // A short read or a bad byte: "Corruption detected", retry reads again.
   auto corrupt = [&](std::int64_t got) {
     if (!made) {
-      e = makeError(rt::gen::kCorruption, 1012);
+      e = makeError(rt::gen::kCorruption, sub::driver::kCorruption);
       e.canRetry = e.canDefault = true;
       made = true;
     }
@@ -198,11 +152,11 @@ bool DbfTable::readStructure() {
 
   for (;;) {
     std::int64_t got = file_->readAt(0, header_.data(), kHeaderSize);
-    if (got == kHeaderSize && knownVersion(header_[0])) break;
+    if (got == kHeaderSize && dbf::knownVersion(header_[dbf::hdr::kVersion])) break;
     if (!corrupt(got)) return false;
   }
-  headerLen_ = header_[8] | (static_cast<std::uint32_t>(header_[9]) << 8);
-  const std::uint32_t slots = headerLen_ >= kHeaderSize ? (headerLen_ - kHeaderSize) / 32 : 0;
+  headerLen_ = dbf::headerLength(header_.data());
+  const std::uint32_t slots = dbf::descriptorSlots(headerLen_);
   std::string desc(static_cast<std::size_t>(slots) * kDescriptorSize, '\0');
   for (;;) {
     std::int64_t got = file_->readAt(kHeaderSize, desc.data(), desc.size());
@@ -213,40 +167,23 @@ bool DbfTable::readStructure() {
   // A field type this driver does not handle, or a structure no record can have: the open fails
   // whatever the handler answers.
   auto badStructure = [&] {
-    rt::ErrorObj bad = makeError(rt::gen::kCorruption, 1012);
+    rt::ErrorObj bad = makeError(rt::gen::kCorruption, sub::driver::kCorruption);
     bad.canDefault = true;
     raiseFileError(bad, false);
     return false;
   };
-  fields_.clear();
-  std::uint64_t offset = 1;
-  for (std::uint32_t i = 0; i < slots; ++i) {
-    const auto* d = reinterpret_cast<const unsigned char*>(desc.data()) + kDescriptorSize * i;
-    if (d[0] == kTerminator) break;
-    FieldInfo f;
-    f.name = descriptorName(d);
-    f.type = static_cast<char>(d[11]);
-    if (f.type == 'C') {
-      f.width = d[16] + 256 * d[17];
-    } else if (f.type == 'N') {
-      f.width = d[16];
-      f.decimals = d[17];
-    } else {
-      return badStructure();
-    }
-    f.offset = static_cast<std::uint32_t>(offset);
-    offset += static_cast<std::uint64_t>(f.width);
-    fields_.push_back(std::move(f));
-  }
-  if (fields_.empty() || offset > 0xFFFF) return badStructure();
-  recordLen_ = static_cast<std::uint32_t>(offset);
+  std::uint64_t recordLen = 0;
+  if (!dbf::decodeDescriptors(reinterpret_cast<const unsigned char*>(desc.data()), slots, fields_,
+                              recordLen) ||
+      fields_.empty() || recordLen > dbf::kMaxLength)
+    return badStructure();
+  recordLen_ = static_cast<std::uint32_t>(recordLen);
 
   std::int64_t size = 0;
   while ((size = file_->size()) < 0)
     if (!corrupt(size)) return false;
-  std::uint64_t records = static_cast<std::uint64_t>(size) > headerLen_
-                              ? (static_cast<std::uint64_t>(size) - headerLen_) / recordLen_
-                              : 0;
+  const std::uint64_t records =
+      dbf::recordsInFile(static_cast<std::uint64_t>(size), headerLen_, recordLen_);
   count_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(records, std::numeric_limits<std::uint32_t>::max() - 1));
   buffer_.assign(recordLen_, ' ');
@@ -331,9 +268,7 @@ bool DbfTable::readRecordAt(std::uint32_t k, char* out) {
   const std::uint64_t at = headerLen_ + static_cast<std::uint64_t>(k - 1) * recordLen_;
   // Reading in record order (and nobody else writing the file): fetch a block.
   if (!shared_ && k == previous + 1 && k < count_) {
-    const std::uint32_t n = std::min<std::uint32_t>(
-        count_ - k + 1,
-        static_cast<std::uint32_t>(std::max<std::size_t>(1, kReadAheadBytes / recordLen_)));
+    const std::uint32_t n = std::min<std::uint32_t>(count_ - k + 1, recordsPerBlock());
     readAhead_.resize(static_cast<std::size_t>(n) * recordLen_);
     std::int64_t got = file_->readAt(at, readAhead_.data(), readAhead_.size());
     if (got == static_cast<std::int64_t>(readAhead_.size())) {
@@ -346,7 +281,7 @@ bool DbfTable::readRecordAt(std::uint32_t k, char* out) {
   }
   std::int64_t got = file_->readAt(at, out, recordLen_);
   if (got == static_cast<std::int64_t>(recordLen_)) return true;
-  rt::ErrorObj e = makeError(rt::gen::kRead, 1010);
+  rt::ErrorObj e = makeError(rt::gen::kRead, sub::driver::kRead);
   e.oscode = got < 0 ? file_->lastError() : 0;
   raiseFileError(e, false);
   return false;
@@ -358,7 +293,7 @@ bool DbfTable::writeAll(std::uint64_t offset, const void* data, std::size_t n) {
     dataWritten_ = true;
     return true;
   }
-  rt::ErrorObj e = makeError(rt::gen::kWrite, 1011);
+  rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
   e.oscode = put < 0 ? file_->lastError() : 0;
   raiseFileError(e, false);
   return false;
@@ -398,9 +333,21 @@ bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
   return pendingCount_ < pendingCap_ || writePending();
 }
 
-rt::os::File& DbfTable::file() {
-  writePending();
-  return *file_;
+std::uint32_t DbfTable::recordsPerBlock() const {
+  return static_cast<std::uint32_t>(
+      std::max<std::size_t>(1, kReadAheadBytes / std::max<std::uint32_t>(recordLen_, 1)));
+}
+
+bool DbfTable::readRecords(std::uint32_t first, std::uint32_t n, char* out) {
+  if (!writePending()) return false;
+  const std::size_t bytes = static_cast<std::size_t>(n) * recordLen_;
+  const std::uint64_t at = headerLen_ + static_cast<std::uint64_t>(first - 1) * recordLen_;
+  const std::int64_t got = file_->readAt(at, out, bytes);
+  if (got == static_cast<std::int64_t>(bytes)) return true;
+  rt::ErrorObj e = makeError(rt::gen::kRead, sub::driver::kRead);
+  e.oscode = got < 0 ? file_->lastError() : 0;
+  raiseFileError(e, false);
+  return false;
 }
 
 bool DbfTable::ensureRecord() {
@@ -417,7 +364,7 @@ bool DbfTable::goHot() {
   if (changed_) return true;
   if (refusedReadOnly()) return false;
   if (shared_ && recNo_ != lockedRecord_) {
-    rt::ErrorObj e = makeError(rt::gen::kLockRequired, 1022);
+    rt::ErrorObj e = makeError(rt::gen::kLockRequired, sub::driver::kLockRequired);
     rt::raise(e);
     return false;
   }
@@ -443,11 +390,11 @@ bool DbfTable::append(bool) {
   if (shared_) {  // another program may have appended since: count again
     std::int64_t size = file_->size();
     if (size > static_cast<std::int64_t>(headerLen_))
-      count_ =
-          static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) - headerLen_) / recordLen_);
+      count_ = static_cast<std::uint32_t>(
+          dbf::recordsInFile(static_cast<std::uint64_t>(size), headerLen_, recordLen_));
   }
   if (count_ >= std::numeric_limits<std::uint32_t>::max() - 1) {
-    rt::ErrorObj e = makeError(rt::gen::kWrite, 1011);
+    rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
     raiseFileError(e, false);
     return false;
   }
@@ -513,16 +460,17 @@ bool DbfTable::putValue(std::size_t index, const rt::Value& v) {
       std::memcpy(at, s.data(), n);
       std::memset(at + n, ' ', width - n);
     } else {
-      failure = 1020;
+      failure = sub::driver::kDataType;
     }
   } else if (!v.isNumber()) {
-    failure = 1020;
+    failure = sub::driver::kDataType;
   } else if (!encodeNumber(v, f.width, f.decimals, at)) {
     std::memset(at, '*', width);  // the stored value of a number that does not fit
-    failure = 1021;
+    failure = sub::driver::kTooWide;
   }
   if (failure == 0) return true;
-  rt::ErrorObj e = makeError(failure == 1020 ? rt::gen::kDataType : rt::gen::kDataWidth, failure);
+  rt::ErrorObj e = makeError(
+      failure == sub::driver::kDataType ? rt::gen::kDataType : rt::gen::kDataWidth, failure);
   e.operation = f.name;
   e.canDefault = true;
   rt::raise(e);
@@ -537,7 +485,7 @@ bool DbfTable::getRecord(std::string_view& out) {
 
 bool DbfTable::refusedReadOnly() {
   if (!readOnly_) return false;
-  rt::ErrorObj e = makeError(rt::gen::kReadOnly, 1025);
+  rt::ErrorObj e = makeError(rt::gen::kReadOnly, sub::driver::kReadOnly);
   rt::raise(e);
   return true;
 }
@@ -557,31 +505,23 @@ bool DbfTable::putRecord(std::string_view bytes) {
 bool DbfTable::writeHeader() {
   if (refusedReadOnly()) return false;
   if (!writePending()) return false;
-  raCount_ = 0;       // the file may be cut below records read ahead
-  header_[0] = 0x03;  // no memo fields
-  header_[28] = 0;    // no structural index
-  std::tm today = rt::os::os().localTime();
-  header_[1] = static_cast<unsigned char>(((today.tm_year % 256) + 256) % 256);
-  header_[2] = static_cast<unsigned char>(today.tm_mon + 1);
-  header_[3] = static_cast<unsigned char>(today.tm_mday);
+  raCount_ = 0;  // the file may be cut below records read ahead
   if (!shared_) {
     const std::uint64_t end = headerLen_ + static_cast<std::uint64_t>(count_) * recordLen_;
-    const unsigned char mark = kEndMark;
+    const unsigned char mark = dbf::kEndMark;
     if (!writeAll(end, &mark, 1)) return false;
     if (!file_->truncate(end + 1)) {
-      rt::ErrorObj e = makeError(rt::gen::kWrite, 1011);
+      rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
       raiseFileError(e, true);
       return false;
     }
   } else {
     std::int64_t size = file_->size();
     if (size > static_cast<std::int64_t>(headerLen_))
-      count_ =
-          static_cast<std::uint32_t>((static_cast<std::uint64_t>(size) - headerLen_) / recordLen_);
+      count_ = static_cast<std::uint32_t>(
+          dbf::recordsInFile(static_cast<std::uint64_t>(size), headerLen_, recordLen_));
   }
-  putLe32(&header_[4], count_);
-  putLe16(&header_[8], headerLen_);
-  putLe16(&header_[10], recordLen_);
+  dbf::stampHeader(header_.data(), rt::os::os().localTime(), count_, headerLen_, recordLen_);
   if (!writeAll(0, header_.data(), kHeaderSize)) return false;
   headerDue_ = false;
   ++counters_.headerWrites;
@@ -595,7 +535,7 @@ bool DbfTable::flush() {
   if (!writePending()) return false;
   if (dataWritten_) {
     if (!file_->commit()) {
-      rt::ErrorObj e = makeError(rt::gen::kWrite, 1011);
+      rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
       raiseFileError(e, true);
       return false;
     }
@@ -604,10 +544,10 @@ bool DbfTable::flush() {
   return true;
 }
 
-bool DbfTable::pack() {
+bool DbfTable::pack(const PackProgress& progress) {
   if (refusedReadOnly()) return false;
   if (shared_) {
-    rt::ErrorObj e = makeError(rt::gen::kExclusive, 1023);
+    rt::ErrorObj e = makeError(rt::gen::kExclusive, sub::driver::kExclusive);
     rt::raise(e);
     return false;
   }
@@ -618,8 +558,8 @@ bool DbfTable::pack() {
     positioned_ = true;
     valid_ = false;
     if (!ensureRecord()) return false;
-    if (packProgress && packInterval > 0 && i % packInterval == 0) {
-      packProgress();
+    if (progress.step && progress.interval > 0 && i % progress.interval == 0) {
+      progress.step();
       if (!file_) return false;  // the callback closed the table
     }
     if (deleted_) continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/subcodes.h"
 #include "index_error.h"
 #include "index_page.h"
 #include "rt/error.h"
@@ -122,7 +123,7 @@ void KeySorter::openTemp() {
     mode.truncate = true;
     temp_ = rt::os::os().open(tempName_, mode, &code);
   }
-  if (!temp_) fail(rt::gen::kCreate, sub::kTempCreate, tempName_, code);
+  if (!temp_) fail(rt::gen::kCreate, sub::driver::kTempCreate, tempName_, code);
 }
 
 void KeySorter::spillRun() {
@@ -139,7 +140,7 @@ void KeySorter::spillRun() {
                   entries_.data() + std::size_t{refs_[i + j].index} * entrySize_, entrySize_);
     std::size_t bytes = m * entrySize_;
     if (temp_->writeAt(tempEnd_, stage.data(), bytes) != static_cast<std::int64_t>(bytes))
-      fail(rt::gen::kWrite, sub::kTempWrite, tempName_, temp_->lastError());
+      fail(rt::gen::kWrite, sub::driver::kTempWrite, tempName_, temp_->lastError());
     tempEnd_ += bytes;
   }
   inRun_ = 0;
@@ -180,7 +181,7 @@ void KeySorter::mergeRuns(PairSink& sink) {
     std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(perRun, r.end - r.next));
     std::size_t bytes = m * entrySize_;
     if (temp_->readAt(r.next * entrySize_, r.buf, bytes) != static_cast<std::int64_t>(bytes))
-      fail(rt::gen::kRead, sub::kTempRead, tempName_, temp_->lastError());
+      fail(rt::gen::kRead, sub::driver::kTempRead, tempName_, temp_->lastError());
     r.next += m;
     r.pos = 0;
     r.have = m;

@@ -1,54 +1,28 @@
-// The index layer of "DBFNTX" tables and the commands that create and search it.
+#include "index_layer.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "db/dbf.h"
-#include "db/dbfntx.h"
+#include "common/subcodes.h"
 #include "db/index_commands.h"
 #include "db/workarea.h"
-#include "index_error.h"
-#include "rt/callstack.h"
 #include "rt/launcher.h"
+#include "table_keys.h"
 
 namespace db {
 
 namespace {
-
-constexpr std::string_view kIndexExtension = ".ntx";
 
 IndexOptions& indexOptions() {
   static IndexOptions o;
   return o;
 }
 
-std::string upperTrimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  s = s.substr(first, s.find_last_not_of(' ') - first + 1);
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 void putKey(char* out, std::string_view v, unsigned keyLength) {
   const std::size_t n = std::min<std::size_t>(v.size(), keyLength);
   std::memcpy(out, v.data(), n);
   std::memset(out + n, ' ', keyLength - n);
-}
-
-// How the key of a record is taken: straight from a character field, or from the callback.
-struct KeyRule {
-  int field = -1;
-  rt::Value block;
-  unsigned length = 0;
-};
-
-// Raises "Data type error" (33, 1026) for a key value that is not a text.
-void keyTypeError(Table& t) {
-  rt::ErrorObj e = t.makeError(rt::gen::kDataType, 1026);
-  rt::raise(e);
 }
 
 // The key of the current record (the blank record at end of file) into `out`; false after a
@@ -75,9 +49,7 @@ class CallbackKeys final : public KeySource {
  public:
   CallbackKeys(DbfNtxTable& t, const KeyRule& rule) : t_(t), rule_(rule), count_(t.recCount()) {}
   std::uint32_t count() const override { return count_; }
-  void next(char* key) override {
-    if (!t_.goTo(++recno_) || !keyOf(t_, rule_, key)) throw ntx::Failed{};
-  }
+  bool next(char* key) override { return t_.goTo(++recno_) && keyOf(t_, rule_, key); }
 
  private:
   DbfNtxTable& t_;
@@ -98,10 +70,7 @@ class NtxLayer final : public IndexLayer {
                                           const KeyRule& rule) {
     if (rule.field >= 0) {
       const FieldInfo& f = t.fields()[static_cast<std::size_t>(rule.field)];
-      TableKeySource::Layout layout{t.headerLength(), t.recordLength(), t.recCount(), f.offset,
-                                    static_cast<std::uint32_t>(f.width)};
-      rt::os::File& file = t.file();  // hands gathered record writes to the OS first
-      TableKeySource keys(file, t.fileName(), layout, rule.length);
+      TableKeySource keys(t, f.offset, static_cast<std::uint32_t>(f.width), rule.length);
       return IndexFile::create(def, keys, indexOptions());
     }
     CallbackKeys keys(t, rule);  // a failure it raises ends the build like any other
@@ -214,13 +183,21 @@ NtxLayer* layerOf(Table* t) {
   return ntx ? dynamic_cast<NtxLayer*>(ntx->indexLayer()) : nullptr;
 }
 
-rt::ErrorObj commandError(int gencode, int subcode, std::string_view operation) {
-  rt::ErrorObj e = rt::makeError("DBCMD", gencode, subcode);
-  e.operation = operation;
-  return e;
+}  // namespace
+
+void keyTypeError(Table& t) {
+  rt::ErrorObj e = t.makeError(rt::gen::kDataType, sub::driver::kKey);
+  rt::raise(e);
 }
 
-}  // namespace
+std::unique_ptr<IndexFile> buildIndex(DbfNtxTable& t, const IndexDef& def, const KeyRule& rule) {
+  return NtxLayer::build(t, def, rule);
+}
+
+std::unique_ptr<IndexLayer> makeIndexLayer(std::unique_ptr<IndexFile> index, IndexDef def,
+                                           KeyRule rule) {
+  return std::make_unique<NtxLayer>(std::move(index), std::move(def), std::move(rule));
+}
 
 IndexFile* controllingIndex(Table* table) {
   NtxLayer* l = layerOf(table);
@@ -228,93 +205,5 @@ IndexFile* controllingIndex(Table* table) {
 }
 
 void setIndexOptions(const IndexOptions& options) { indexOptions() = options; }
-
-void DBCREATEINDEX(const rt::Value& file, const rt::Value& keyExpr, const rt::Value& keyBlock,
-                   const rt::Value& unique) {
-  rt::CallFrame frame("DBCREATEINDEX");
-  ORDCREATE(file, {}, keyExpr, keyBlock, unique);
-}
-
-void ORDCREATE(const rt::Value& file, const rt::Value& tag, const rt::Value& keyExpr,
-               const rt::Value& keyBlock, const rt::Value& unique) {
-  rt::CallFrame frame("ORDCREATE");
-  Table* table = requireTable("ORDCREATE");
-  if (!table) return;
-  const bool haveFile = file.isText() && !file.text().empty();
-  const bool haveTag = tag.isText() && !tag.text().empty();
-  if ((!haveFile && !haveTag) || !keyExpr.isText() || keyExpr.text().empty()) {
-    rt::ErrorObj e = commandError(rt::gen::kArgument, 1006, "ORDCREATE");
-    rt::raise(e);
-    return;
-  }
-  auto* t = dynamic_cast<DbfNtxTable*>(table);
-  if (!t) {
-    table->unsupported("ORDCREATE");
-    return;
-  }
-  if (!t->goCold()) return;
-
-  // The key's type and length: its value on the blank record past the end.
-  KeyRule rule;
-  rule.block = keyBlock;
-  const int named = t->fieldIndex(upperTrimmed(keyExpr.text()));
-  const bool namesCharField =
-      named >= 0 && t->fields()[static_cast<std::size_t>(named)].type == 'C';
-  rt::Value sample;
-  {
-    const std::uint32_t saved = t->recNo();
-    if (!t->goTo(t->recCount() + 1)) return;
-    if (keyBlock.isBlock()) {
-      sample = evalBlock(*t, keyBlock);
-    } else if (named >= 0) {
-      t->getValue(static_cast<std::size_t>(named), sample);
-    }
-    if (!t->goTo(saved)) return;
-  }
-  if (!sample.isText()) {
-    keyTypeError(*t);
-    return;
-  }
-  if (sample.text().empty()) {
-    rt::ErrorObj e = t->makeError(rt::gen::kDataWidth, 1026);
-    rt::raise(e);
-    return;
-  }
-  rule.length =
-      static_cast<unsigned>(std::min<std::size_t>(sample.text().size(), kIndexMaxKeyLength));
-  // A key that is a character field is read straight from the file, as long as the field gives
-  // the key bytes unchanged.
-  if (namesCharField &&
-      t->fields()[static_cast<std::size_t>(named)].width >= static_cast<int>(rule.length))
-    rule.field = named;
-
-  IndexDef def;
-  def.fileName = withDefaultExtension(haveFile ? file.text() : tag.text(), kIndexExtension);
-  def.keyExpr = keyExpr.text();
-  if (haveTag) def.tagName = upperTrimmed(tag.text()).substr(0, 10);
-  def.keyLength = rule.length;
-  def.unique = unique.isTrue();
-  def.shared = t->isShared();
-
-  // The area's open index goes first: it may be the very file about to be rebuilt, and after a
-  // failed creation the area is to have none.
-  t->setIndexLayer(nullptr);
-  std::unique_ptr<IndexFile> index = NtxLayer::build(*t, def, rule);
-  if (!index) return;
-  t->setIndexLayer(std::make_unique<NtxLayer>(std::move(index), def, rule));
-  t->goTop();
-}
-
-bool DBSEEK(const rt::Value& value, const rt::Value& softSeek, const rt::Value& findLast) {
-  rt::CallFrame frame("DBSEEK");
-  Table* t = requireTable("DBSEEK");
-  if (!t) return false;
-  if (value.isNil()) {
-    rt::ErrorObj e = commandError(rt::gen::kArgument, 1001, "DBSEEK");
-    rt::raise(e);
-    return false;
-  }
-  return t->seek(value, softSeek.isTrue(), findLast.isTrue());
-}
 
 }  // namespace db

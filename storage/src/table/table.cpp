@@ -1,6 +1,7 @@
 #include "db/table.h"
 
 #include "rt/launcher.h"
+#include "rt/text.h"
 
 namespace db {
 
@@ -52,19 +53,7 @@ bool Table::putRecord(std::string_view) { return unsupported("PUTREC"); }
 bool Table::goHot() { return unsupported("GOHOT"); }
 bool Table::goCold() { return unsupported("GOCOLD"); }
 bool Table::flush() { return unsupported("FLUSH"); }
-bool Table::pack() { return unsupported("PACK"); }
-
-namespace {
-bool sameFieldName(const std::string& upper, std::string_view name) {
-  if (upper.size() != name.size()) return false;
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    char c = name[k];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[k]) return false;
-  }
-  return true;
-}
-}  // namespace
+bool Table::pack(const PackProgress&) { return unsupported("PACK"); }
 
 int Table::fieldIndex(std::string_view name) const {
   // Code tends to name fields in table order, so the field after the last one found is tried
@@ -75,7 +64,7 @@ int Table::fieldIndex(std::string_view name) const {
   for (std::size_t step = 0; step < n; ++step) {
     std::size_t i = hint + step;
     if (i >= n) i -= n;
-    if (sameFieldName(fields_[i].name, name)) {
+    if (rt::equalsUpper(fields_[i].name, name)) {
       lookupHint_ = i + 1;
       return static_cast<int>(i);
     }

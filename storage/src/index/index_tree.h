@@ -1,5 +1,6 @@
 // The state and operations behind db::IndexFile: header, page access through the cache, page
-// allocation, the tree algorithms and the build. Failures raise and unwind with ntx::Failed.
+// allocation, the tree algorithms and the build. Failures raise errors that allow only Quit (see
+// index_error.h).
 #pragma once
 
 #include <cstdint>
@@ -100,7 +101,8 @@ class Tree {
   void merge(Page parent, unsigned sep, Page left, Page right, std::uint32_t rightOff);
 
   // --- building ----------------------------------------------------------------------------
-  void build(KeySource& keys);
+  // False when the key source failed (it raised its own error).
+  bool build(KeySource& keys);
 
  private:
   std::unique_ptr<char[]> stage_;  // consecutive pages written together

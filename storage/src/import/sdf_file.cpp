@@ -4,14 +4,14 @@
 #include <cstring>
 #include <optional>
 
+#include "common/open_retry.h"
+#include "common/subcodes.h"
 #include "db/dbf.h"
 #include "rt/error.h"
 #include "rt/launcher.h"
 
 namespace db {
 namespace {
-
-constexpr int kOpenSubcode = 1001, kReadSubcode = 1010;
 
 // Index of the first CR that is followed by LF within p[0..n), or n.
 std::size_t findTerminator(const char* p, std::size_t n) {
@@ -32,25 +32,13 @@ std::unique_ptr<SdfFile> SdfFile::open(std::string_view name, std::size_t record
                                        SdfOptions options) {
   std::string fileName = withDefaultExtension(name, kTextExtension);
   const rt::os::OpenMode mode{.write = false, .share = rt::os::Share::Shared};
-  std::optional<rt::ErrorObj> err;
-  for (;;) {
-    int code = 0;
-    std::unique_ptr<rt::os::File> f = rt::os::os().open(fileName, mode, &code);
-    if (f) {
-      std::unique_ptr<SdfFile> sdf(
-          new SdfFile(std::move(f), std::move(fileName), recordLength, options));
-      sdf->goTop();
-      return sdf;
-    }
-    if (!err) {
-      err = rt::makeError("SDF", rt::gen::kOpen, kOpenSubcode);
-      err->filename = fileName;
-      err->canRetry = true;
-      err->canDefault = true;
-    }
-    err->oscode = code;
-    if (rt::raise(*err) != rt::Answer::Retry) return nullptr;
-  }
+  std::unique_ptr<rt::os::File> f =
+      openWithRetry(sub::sdf::kSubsystem, fileName, mode, rt::gen::kOpen, sub::sdf::kOpen);
+  if (!f) return nullptr;
+  std::unique_ptr<SdfFile> sdf(
+      new SdfFile(std::move(f), std::move(fileName), recordLength, options));
+  sdf->goTop();
+  return sdf;
 }
 
 SdfFile::SdfFile(std::unique_ptr<rt::os::File> file, std::string name, std::size_t recordLength,
@@ -161,7 +149,7 @@ std::size_t SdfFile::readFile(std::uint64_t offset, char* dst, std::size_t n) {
     // A failing read is not the end of the file: saying so would pass a cut import off as
     // complete. The handler may retry it; given up, the reader stops as at the end.
     if (!err) {
-      err = rt::makeError("SDF", rt::gen::kRead, kReadSubcode);
+      err = rt::makeError(sub::sdf::kSubsystem, rt::gen::kRead, sub::sdf::kRead);
       err->filename = name_;
       err->canRetry = true;
       err->canDefault = true;

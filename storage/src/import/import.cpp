@@ -1,9 +1,11 @@
 #include "db/import.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/command_error.h"
 #include "db/drivers.h"
 #include "db/sdf_table.h"
 #include "db/workarea.h"
@@ -17,27 +19,10 @@ namespace {
 constexpr std::string_view kAppendFrom = "APPEND FROM";
 
 bool notSupported(std::string_view operation) {
-  rt::ErrorObj e = rt::makeError("DBCMD", rt::gen::kUnsupported, 0);
-  e.operation = operation;
+  rt::ErrorObj e = commandError(rt::gen::kUnsupported, 0, operation);
   e.canDefault = true;  // the transfer simply does not happen
   rt::raise(e);
   return false;
-}
-
-// Whole numbers from a count or record argument; nothing for other values.
-bool wholeArg(const rt::Value& v, std::int64_t& out) {
-  if (v.isInteger()) {
-    out = v.integer();
-  } else if (v.isDouble()) {
-    const double d = v.dbl();
-    out = !(d == d)      ? 0
-          : d >= 9.2e18  ? INT64_MAX
-          : d <= -9.2e18 ? INT64_MIN
-                         : static_cast<std::int64_t>(d);
-  } else {
-    return false;
-  }
-  return true;
 }
 
 // Copies the source's records from its current one into the target; false when a step failed.
@@ -126,13 +111,12 @@ rt::Value DBAPP(const rt::Value& file, const rt::Value& fields, const rt::Value&
   if (!source.canPutRecords()) return notSupported(kAppendFrom);
 
   std::int64_t limit = -1;  // no limit
-  std::int64_t n = 0;
-  if (wholeArg(record, n)) {
+  if (const std::optional<std::int64_t> n = rt::wholeNumber(record)) {
     source.goTop();
-    if (n >= 2) source.skip(n - 1);
-    limit = n >= 1 ? 1 : 0;
-  } else if (wholeArg(count, n)) {
-    limit = n > 0 ? n : 0;
+    if (*n >= 2) source.skip(*n - 1);
+    limit = *n >= 1 ? 1 : 0;
+  } else if (const std::optional<std::int64_t> m = rt::wholeNumber(count)) {
+    limit = *m > 0 ? *m : 0;
   } else if (whileCond.isNil() && !rest.isTrue()) {
     source.goTop();
   }

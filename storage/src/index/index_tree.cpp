@@ -5,6 +5,7 @@
 #include <bitset>
 #include <vector>
 
+#include "common/subcodes.h"
 #include "index_error.h"
 #include "rt/error.h"
 #include "rt/os.h"
@@ -27,7 +28,7 @@ Tree::Tree(std::unique_ptr<rt::os::File> f, std::string n, const Geometry& geome
 
 Tree::~Tree() = default;
 
-void Tree::corrupt() { fail(rt::gen::kCorruption, sub::kCorrupt, name); }
+void Tree::corrupt() { fail(rt::gen::kCorruption, sub::driver::kCorruption, name); }
 
 // A page is read once and checked before anything trusts it: a key count above M or an offset
 // table entry whose slot would leave the page is corruption, as is a reference to a page that is
@@ -43,7 +44,7 @@ Page Tree::page(std::uint32_t off) {
   if (got != static_cast<std::int64_t>(kPageSize)) {
     int code = got < 0 ? file->lastError() : 0;
     cache.erase(off);
-    fail(rt::gen::kRead, sub::kRead, name, code);
+    fail(rt::gen::kRead, sub::driver::kRead, name, code);
   }
   ++stats.pageReads;
   Page p(d, g);
@@ -70,7 +71,7 @@ std::uint32_t Tree::allocate() {
     freeHead = p.child(0);
   } else {
     off = end;
-    if (end > 0xFFFFFFFFu - 2 * kPageSize) fail(rt::gen::kWrite, sub::kWrite, name, 0);
+    if (end > 0xFFFFFFFFu - 2 * kPageSize) fail(rt::gen::kWrite, sub::driver::kWrite, name, 0);
     end += kPageSize;
     cache.insert(off);
   }
@@ -141,7 +142,7 @@ bool Tree::writeOut() {
 }
 
 void Tree::flush() {
-  if (!writeOut()) fail(rt::gen::kWrite, sub::kWrite, name, file->lastError());
+  if (!writeOut()) fail(rt::gen::kWrite, sub::driver::kWrite, name, file->lastError());
 }
 
 void Tree::flushQuietly() {
@@ -228,7 +229,7 @@ bool Tree::seekLast(IndexCursor& c, const char* key, std::size_t len) {
 }
 
 bool Tree::locate(IndexCursor& c, const char* key, std::uint32_t recno) {
-  std::array<char, kMaxKeyLength> k;
+  std::array<char, kIndexMaxKeyLength> k;
   std::memcpy(k.data(), key, g.keyLength);
   if (!seek(c, k.data(), g.keyLength)) return false;
   while (c.recno != recno) {
@@ -241,7 +242,7 @@ bool Tree::next(IndexCursor& c) {
   if (!c.valid()) return false;
   if (c.generation != generation) {
     std::uint32_t recno = c.recno;
-    std::array<char, kMaxKeyLength> k;
+    std::array<char, kIndexMaxKeyLength> k;
     std::memcpy(k.data(), c.key.data(), g.keyLength);
     if (!locate(c, k.data(), recno)) return c.valid();  // already on the pair after it
   }
@@ -255,7 +256,7 @@ bool Tree::prev(IndexCursor& c) {
   if (!c.valid()) return false;
   if (c.generation != generation) {
     std::uint32_t recno = c.recno;
-    std::array<char, kMaxKeyLength> k;
+    std::array<char, kIndexMaxKeyLength> k;
     std::memcpy(k.data(), c.key.data(), g.keyLength);
     locate(c, k.data(), recno);
     if (!c.valid()) {  // it was the last pair: the previous one is the last now
@@ -356,7 +357,7 @@ void Tree::add(const char* key, std::uint32_t recno) {
 // it and carrying the middle key up.
 void Tree::insertAt(IndexCursor& path, int level, unsigned pos, std::uint32_t child,
                     std::uint32_t recno, const char* key) {
-  std::array<char, kMaxKeyLength> carry;
+  std::array<char, kIndexMaxKeyLength> carry;
   std::memcpy(carry.data(), key, g.keyLength);
   const unsigned M = g.maxKeys;
   for (;;) {
@@ -393,7 +394,7 @@ void Tree::insertAt(IndexCursor& path, int level, unsigned pos, std::uint32_t ch
     const unsigned h = (M + 1) / 2;
     const std::uint32_t newOff = allocate();
     Page n = page(newOff);
-    std::array<char, kMaxKeyLength> up;
+    std::array<char, kIndexMaxKeyLength> up;
     std::uint32_t upRecno;
     if (pos < h) {
       for (unsigned j = 0; j < pos; ++j) copyItem(n, j, p, j);
@@ -444,7 +445,7 @@ void Tree::remove(const char* key, std::uint32_t recno) {
   IndexCursor path;
   if (!locate(path, key, recno)) {
     if (unique) return;  // a later duplicate never entered a unique index
-    fail(rt::gen::kCorruption, sub::kCorrupt, name);
+    fail(rt::gen::kCorruption, sub::driver::kCorruption, name);
   }
   const unsigned half = g.maxKeys / 2;
   int level = path.depth - 1;

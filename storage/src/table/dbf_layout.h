@@ -1,0 +1,65 @@
+// The byte layout of a table file (docs/table-file.md): the 32-byte header, one 32-byte
+// descriptor per field, the terminator, the records and the end mark. Pure encoding and decoding;
+// the file itself is read and written by DbfTable.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/table.h"
+
+namespace db::dbf {
+
+inline constexpr std::uint32_t kHeaderSize = 32, kDescriptorSize = 32;
+inline constexpr unsigned char kTerminator = 0x0D, kEndMark = 0x1A;
+// The largest header and record lengths the 16-bit fields hold.
+inline constexpr std::uint32_t kMaxLength = 0xFFFF;
+
+// Offsets in the header.
+namespace hdr {
+inline constexpr std::size_t kVersion = 0, kYear = 1, kMonth = 2, kDay = 3, kCount = 4,
+                             kHeaderLength = 8, kRecordLength = 10, kIndexFlag = 28;
+inline constexpr unsigned char kVersionNoMemo = 0x03;
+}  // namespace hdr
+
+// Offsets in a descriptor.
+namespace desc {
+inline constexpr std::size_t kName = 0, kNameSize = 10, kType = 11, kWidth = 16,
+                             kDecimals = 17;  // for 'C' fields: the high byte of the width
+}  // namespace desc
+
+// Whether `version` (header byte 0) is one a table file may carry.
+bool knownVersion(unsigned char version);
+
+// The header length H the header states.
+std::uint32_t headerLength(const unsigned char* header);
+// The header length of a table with `fields` fields: header, descriptors, terminator and 0x00.
+std::uint64_t headerLengthFor(std::uint64_t fields);
+// The number of descriptor slots a header of length `headerLength` has room for.
+std::uint32_t descriptorSlots(std::uint32_t headerLength);
+// The number of whole records in a file of `size` bytes.
+std::uint64_t recordsInFile(std::uint64_t size, std::uint32_t headerLength,
+                            std::uint32_t recordLength);
+
+// Brings the header up to date: version (no memo fields), no structural index, the date
+// `today`, the record count and both lengths. Every other byte is kept as it is.
+void stampHeader(unsigned char* header, const std::tm& today, std::uint32_t count,
+                 std::uint32_t headerLength, std::uint32_t recordLength);
+
+// The bytes written after the header by a creation: the descriptors of `fields`, the terminator,
+// a 0x00, and a blank that lands on the end mark at H (a new table is H + 1 bytes).
+std::string descriptorBlock(const std::vector<FieldInfo>& fields);
+
+// A descriptor's name: bytes 0..9 up to the first 0x00, leading white space skipped, upper-cased,
+// trailing blanks removed.
+std::string descriptorName(const unsigned char* descriptor);
+
+// The fields that `slots` descriptors describe, up to the terminator, with their offsets, and the
+// record length. False for a type other than 'C' and 'N'.
+bool decodeDescriptors(const unsigned char* descriptors, std::uint32_t slots,
+                       std::vector<FieldInfo>& fields, std::uint64_t& recordLength);
+
+}  // namespace db::dbf

@@ -1,0 +1,157 @@
+#include "inv/template_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing.h"
+
+namespace {
+
+using inv::TemplateCheck;
+using testing_support::writeFile;
+
+std::string lines(const std::vector<std::uint64_t>& v) {
+  std::string s;
+  for (std::uint64_t l : v) s += (s.empty() ? "" : ",") + std::to_string(l);
+  return s;
+}
+
+// Every finding as one short line, in report order, so that a test lists exactly what it expects.
+std::vector<std::string> flatten(const TemplateCheck& c) {
+  std::vector<std::string> out;
+  for (const auto& x : c.blank.examples) out.push_back("blank " + std::to_string(x.line));
+  for (const auto& x : c.headings.examples)
+    out.push_back("heading " + std::to_string(x.line) + " " + x.code);
+  for (const auto& x : c.repeated.examples) out.push_back("repeated " + lines(x.lines));
+  for (const auto& x : c.mergedByCut.examples) out.push_back("merged " + lines(x.lines));
+  for (const auto& x : c.columns.examples)
+    out.push_back("columns " + std::to_string(x.line) + " " + std::to_string(x.columns));
+  for (const auto& x : c.cut.examples)
+    out.push_back("cut " + std::to_string(x.line) + " col" + std::to_string(x.column) + " " +
+                  x.value.substr(0, 3));
+  for (const auto& x : c.longLines.examples) out.push_back("long " + std::to_string(x.line));
+  for (const auto& x : c.notNumbers.examples)
+    out.push_back("nan " + std::to_string(x.line) + " col" + std::to_string(x.column) + " " +
+                  x.text + " -> " + x.stored);
+  for (const auto& x : c.tooWide.examples)
+    out.push_back("wide " + std::to_string(x.line) + " col" + std::to_string(x.column) + " " +
+                  x.text + " -> " + x.stored);
+  return out;
+}
+
+std::string crlf(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const std::string& r : rows) s += r + "\r\n";
+  return s;
+}
+
+TemplateCheck check(std::size_t max = inv::kAllExamples) {
+  TemplateCheck c;
+  inv::CheckFailure f;
+  EXPECT_TRUE(inv::checkTemplate(max, c, f)) << f.file << " " << f.osCode;
+  return c;
+}
+
+TEST(TemplateCheck, OneOfEachFindingWithItsLine) {
+  testing_support::TempDir dir;
+  testing_support::HandlerScope handler;
+  const std::string x40(40, 'X');
+  writeFile("plantilla.csv",
+            crlf({
+                "Codigo,Descripcion,Unidad,Existencia,Costo,Ultimo,Localizacion",    // 1
+                "A1,Tornillo,PZA,10,2.5,3,R1",                                       // 2
+                "",                                                                  // 3
+                "A2,Tuerca, grande,PZA,5,1,1,R2",                                    // 4
+                "A3,Clavo,PZA",                                                      // 5
+                x40 + "A,Largo,PZA,1,1,1,R3",                                        // 6
+                x40 + "B,Largo dos,PZA,1,1,1,R3",                                    // 7
+                "A4," + std::string(71, 'D') + ",PIEZAS,1,1,1,UBICACION-MUY-LARGA",  // 8
+                "A5,Arandela,PZA,N/A,$12,1.5e3,R5",                                  // 9
+                "A6,Perno,PZA,1234567890123,-123456789012,1,R6",                     // 10
+                "CODIGO-77,Producto,PZA,1,1,1,R7",                                   // 11
+                "A1,Tornillo nuevo,PZA,11,2.5,3,R1",                                 // 12
+                "A7,Desc,PZA,1,1,1,L" + std::string(230, ' ') + "Z",                 // 13
+                "  A8 ,Espacios,PZA, 7 ,+1,.5,R8",                                   // 14
+            }));
+  const TemplateCheck c = check();
+  EXPECT_EQ(flatten(c), (std::vector<std::string>{
+                            "blank 3",
+                            "heading 1 Codigo",
+                            "heading 11 CODIGO-77",
+                            "repeated 2,12",
+                            "merged 6,7",
+                            "columns 4 8",
+                            "columns 5 3",
+                            "cut 4 col2  gr",
+                            "cut 6 col0 XXX",
+                            "cut 7 col0 XXX",
+                            "cut 8 col1 DDD",
+                            "cut 8 col2 PIE",
+                            "cut 8 col6 UBI",
+                            "long 13",
+                            "nan 4 col3 PZA -> 0.00000",
+                            "nan 9 col3 N/A -> 0.00000",
+                            "nan 9 col4 $12 -> 0.00000",
+                            "nan 9 col5 1.5e3 -> 1.50000",
+                            "wide 10 col3 1234567890123 -> ******************",
+                            "wide 10 col4 -123456789012 -> ******************",
+                        }));
+  EXPECT_EQ(c.lines, 14u);
+  EXPECT_EQ(c.products, 11u);  // rows merged; A1 twice and the two long codes as one
+  EXPECT_EQ(c.newCodes, 9u);
+  EXPECT_EQ(c.updatedCodes, 0u);
+  EXPECT_FALSE(c.inventoryRead);
+  EXPECT_TRUE(c.needsAttention());
+
+  // Examples are capped per kind; the counts are not.
+  const TemplateCheck capped = check(1);
+  EXPECT_EQ(capped.cut.count, 6u);
+  ASSERT_EQ(capped.cut.examples.size(), 1u);
+  EXPECT_EQ(capped.cut.examples[0].line, 4u);
+  EXPECT_TRUE(capped.needsAttention());
+}
+
+TEST(TemplateCheck, LineEndsOtherThanCrLf) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t loneLf, loneCr, lines, products;
+  };
+  const std::string head = "Codigo,Desc,Unidad,Exist,Costo,Ultimo,Loc";
+  const Case cases[] = {
+      // The heading swallows the whole file: no product at all.
+      {"LF alone", head + "\nA1,a,PZA,1,1,1,R1\nA2,b,PZA,1,1,1,R2\n", 3, 0, 1, 0},
+      {"CR alone", "A1,a,PZA,1,1,1,R1\rA2,b,PZA,1,1,1,R2\r", 0, 2, 1, 1},
+      {"a stray CR", "A1,a\r,PZA,1,1,1,R1\r\nA2,b,PZA,1,1,1,R2\r\n", 0, 1, 2, 2},
+      {"CR LF, end mark", "A1,a,PZA,1,1,1,R1\r\nA2,b,PZA,1,1,1,R2\r\n\x1A", 0, 0, 2, 2},
+  };
+  for (const Case& k : cases) {
+    testing_support::TempDir dir;
+    writeFile("plantilla.csv", k.bytes);
+    const TemplateCheck c = check();
+    EXPECT_EQ(c.loneLf, k.loneLf) << k.name;
+    EXPECT_EQ(c.loneCr, k.loneCr) << k.name;
+    EXPECT_EQ(c.lines, k.lines) << k.name;
+    EXPECT_EQ(c.newCodes, k.products) << k.name;
+    EXPECT_EQ(c.needsAttention(), k.loneLf + k.loneCr > 0) << k.name;
+  }
+}
+
+TEST(TemplateCheck, CleanTemplateNeedsNoAttentionAndAMissingOneFails) {
+  testing_support::TempDir dir;
+  inv::CheckFailure f;
+  TemplateCheck c;
+  EXPECT_FALSE(inv::checkTemplate(20, c, f));
+  EXPECT_EQ(f.file, "plantilla.csv");
+  EXPECT_EQ(f.osCode, 2);
+
+  writeFile("plantilla.csv", crlf({"CODIGO,DESCRI,UNIDAD,EXISTEN,COSTPROM,ULTCOSTO,LOCALIZA",
+                                   "A1,Tornillo,PZA,10,2.5,3,R1", "a1,Tornillo,PZA,,,,R1", ""}));
+  c = check();
+  EXPECT_FALSE(c.needsAttention()) << testing::PrintToString(flatten(c));
+  EXPECT_EQ(c.newCodes, 2u);  // codes keep their letter case
+}
+
+}  // namespace
