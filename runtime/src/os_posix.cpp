@@ -331,7 +331,7 @@ class PosixOs final : public Os {
     utsname u{};
     if (::uname(&u) == 0) f.osVersion = std::string(u.sysname) + " " + u.release;
     f.freeMemoryKb = availableMemoryKb();
-    f.fileVersion = std::string(rt::productVersion());
+    f.fileVersion = std::string(productVersion());  // Windows reads its version resource instead
     // The user's language, as the locale variables express it ("es_MX.UTF-8" -> "es").
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
       const char* v = std::getenv(var);

@@ -55,6 +55,10 @@ class Win32File final : public File {
       DWORD put = 0;
       const DWORD want = static_cast<DWORD>(std::min(n - done, kMaxChunk));
       if (!::WriteFile(h_, static_cast<const char*>(buf) + done, want, &put, &o)) return fail();
+      if (put == 0) {  // nothing moved and no error: never loop on it
+        lastError_ = code::kDiskFull;
+        return -1;
+      }
       done += put;
     }
     return static_cast<std::int64_t>(done);

@@ -148,8 +148,10 @@ TEST(Batch, CheckExitCodes) {
   writeFile("plantilla.csv", "A1,Uno,PZA,N/A,1,1,R1\r\n");
   r = batch("check", "LANG=es_MX.UTF-8 LC_ALL=");
   EXPECT_EQ(r.code, 3);
+#ifndef _WIN32  // the language there is the thread locale's, not the environment's
   EXPECT_NE(r.out.find("  linea 1, existencia: \"N/A\" se guarda 0.00000\n"), std::string::npos)
       << r.out;
+#endif
 }
 
 TEST(Batch, ErrorWritesTheLogAndQuits) {

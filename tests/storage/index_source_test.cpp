@@ -46,6 +46,7 @@ std::vector<std::string> indexedKeys(std::string tableBytes, std::uint32_t count
   const std::size_t records = (tableBytes.size() - 98) / (4 + width);
   testing_support::writeFile("t.dbf",
                              tableBytes + std::string((count - records) * (4 + width), ' '));
+  testing_support::PeekWhileOpen peek;  // the file is cut while the table holds it open
   db::DbfTable t;
   db::OpenRequest request;
   request.fileName = "t.dbf";

@@ -87,24 +87,28 @@ PeekWhileOpen::~PeekWhileOpen() = default;
 #ifdef _WIN32
 HeldByAnotherProgram::HeldByAnotherProgram(const std::string& name) {
   const std::string mark = name + ".held";
-  std::filesystem::remove(mark);
+  std::error_code ec;
+  std::filesystem::remove(mark, ec);
   std::string exe = TOLV_HOLD_FILE_EXE;
   for (char& c : exe)
     if (c == '/') c = '\\';
-  std::string cmd = "\"" + exe + "\" \"" + name + "\"";
+  std::string cmd = "\"" + exe + "\" \"" + name + "\" " + std::to_string(GetCurrentProcessId());
+  // No standard handles: it must not keep the test's output pipe open.
   STARTUPINFOA si{};
   si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return;
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   // Until the mark appears, or the program ends without holding the file.
-  for (int i = 0; i < 1000 && !held_; ++i)
-    held_ =
-        std::filesystem::exists(mark) ||
-        (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0 && std::filesystem::exists(mark));
-  std::filesystem::remove(mark);
+  bool ended = false;
+  for (int i = 0; i < 3000 && !held_ && !ended; ++i) {
+    ended = WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0;
+    held_ = std::filesystem::exists(mark, ec);
+  }
+  std::filesystem::remove(mark, ec);
 }
 
 HeldByAnotherProgram::~HeldByAnotherProgram() {
