@@ -156,6 +156,7 @@ class TableCacheModel {
     }
   }
 
+  testing_support::PeekWhileOpen peek_;  // the checks read the table file while it is open
   storage_test::FailingIo os_;
   testing_support::OsScope scope_{os_};
   std::mt19937 rng_;
