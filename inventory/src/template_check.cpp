@@ -110,8 +110,6 @@ bool countLoneLineEnds(rt::os::File& file, TemplateCheck& out) {
 // their hashes, since a template or an inventory may hold millions of them.
 class KeySet {
  public:
-  static constexpr std::size_t kAbsent = SIZE_MAX;
-
   // The number of `k`, added when new; `added` tells which.
   std::size_t insert(const Key& k, bool& added) {
     if ((keys_.size() + 1) * 2 > slots_.size()) grow();
