@@ -166,17 +166,30 @@ bool textEq(std::string_view left, std::string_view right) {
 
 bool textEqExact(std::string_view left, std::string_view right) { return left == right; }
 
+namespace {
+// A comparison given something other than two numbers (a field whose read failed and was ignored
+// holds nothing) raises its argument error, which allows Quit only, instead of reading a number
+// that is not there.
+bool compareError(std::string_view op, int subcode, const Value& a, const Value& b) {
+  argumentError(op, subcode, {a, b});
+  return false;
+}
+}  // namespace
+
 bool numEq(const Value& a, const Value& b) {
+  if (!a.isNumber() || !b.isNumber()) return compareError("=", 1071, a, b);
   if (a.isInteger() && b.isInteger()) return a.integer() == b.integer();
   return a.asDouble() == b.asDouble();
 }
 
 bool numGe(const Value& a, const Value& b) {
+  if (!a.isNumber() || !b.isNumber()) return compareError(">=", 1076, a, b);
   if (a.isInteger() && b.isInteger()) return a.integer() >= b.integer();
   return a.asDouble() >= b.asDouble();
 }
 
 bool numLe(const Value& a, const Value& b) {
+  if (!a.isNumber() || !b.isNumber()) return compareError("<=", 1074, a, b);
   if (a.isInteger() && b.isInteger()) return a.integer() <= b.integer();
   return a.asDouble() <= b.asDouble();
 }

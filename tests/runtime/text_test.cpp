@@ -188,6 +188,10 @@ TEST(ArgumentErrors, NameTheOperationAndAllowQuitOnly) {
       {"SPACE", 1105, [] { rt::SPACE(Value("3")); }},
       {"SUBSTR", 1110, [] { rt::SUBSTR(Value("abc"), Value("1")); }},
       {"LEN", 1111, [] { rt::LEN(Value(5)); }},
+      // a folio that could not be read (the read error ignored) compared with a number
+      {">=", 1076, [] { rt::numGe(Value(), Value(5)); }},
+      {"<=", 1074, [] { rt::numLe(Value(5), Value("7")); }},
+      {"=", 1071, [] { rt::numEq(Value(true), Value(1)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.op);

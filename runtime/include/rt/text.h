@@ -62,7 +62,8 @@ bool textEq(std::string_view left, std::string_view right);
 // Exact equality (==): same length and bytes.
 bool textEqExact(std::string_view left, std::string_view right);
 
-// Numbers: exact on two whole numbers, in double precision otherwise.
+// Numbers: exact on two whole numbers, in double precision otherwise. Anything but two numbers
+// raises "Argument error" (BASE; =: 1071, <=: 1074, >=: 1076; Quit only).
 bool numEq(const Value& a, const Value& b);
 bool numGe(const Value& a, const Value& b);
 bool numLe(const Value& a, const Value& b);
