@@ -12,6 +12,20 @@
 
 namespace db {
 
+namespace {
+// The current table as one that keeps key indexes, with its pending record written back; nullptr
+// after raising "Operation not supported" for a driver without indexes, or when the write-back
+// failed.
+DbfNtxTable* indexedTable(Table& table, std::string_view operation) {
+  auto* t = dynamic_cast<DbfNtxTable*>(&table);
+  if (!t) {
+    table.unsupported(operation);
+    return nullptr;
+  }
+  return t->goCold() ? t : nullptr;
+}
+}  // namespace
+
 void DBCREATEINDEX(const rt::Value& file, const rt::Value& keyExpr, const rt::Value& keyBlock,
                    const rt::Value& unique) {
   rt::CallFrame frame("DBCREATEINDEX");
@@ -30,12 +44,8 @@ void ORDCREATE(const rt::Value& file, const rt::Value& tag, const rt::Value& key
     rt::raise(e);
     return;
   }
-  auto* t = dynamic_cast<DbfNtxTable*>(table);
-  if (!t) {
-    table->unsupported("ORDCREATE");
-    return;
-  }
-  if (!t->goCold()) return;
+  DbfNtxTable* t = indexedTable(*table, "ORDCREATE");
+  if (!t) return;
 
   // The key's type and length: its value on the blank record past the end.
   KeyRule rule;
@@ -97,12 +107,8 @@ void DBSETINDEX(const rt::Value& file) {
     rt::raise(e);
     return;
   }
-  auto* t = dynamic_cast<DbfNtxTable*>(table);
-  if (!t) {
-    table->unsupported("DBSETINDEX");
-    return;
-  }
-  if (!t->goCold()) return;
+  DbfNtxTable* t = indexedTable(*table, "DBSETINDEX");
+  if (!t) return;
   t->setIndexLayer(nullptr);  // the file to open may be the one the area has open
 
   IndexDef def;
