@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "rt/os.h"
 #include "rt/version.h"
@@ -352,6 +354,18 @@ Os& realOs() {
   static PosixOs real;
   return real;
 }
+
+// Aligned to the block size, which is the large page size here: a hint the kernel may take.
+LargeBlock allocateLargeBlock() {
+  void* p = nullptr;
+  if (::posix_memalign(&p, kLargeBlockBytes, kLargeBlockBytes) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, kLargeBlockBytes, MADV_HUGEPAGE);
+#endif
+  return LargeBlock(static_cast<char*>(p));
+}
+
+void LargeBlockRelease::operator()(char* block) const { std::free(block); }
 
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

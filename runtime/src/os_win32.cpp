@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "rt/os.h"
@@ -246,6 +247,16 @@ Os& realOs() {
   static Win32Os real;
   return real;
 }
+
+// Large pages need a privilege users do not have; reserved and committed memory is still only
+// backed once touched.
+LargeBlock allocateLargeBlock() {
+  void* p = ::VirtualAlloc(nullptr, kLargeBlockBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!p) throw std::bad_alloc();
+  return LargeBlock(static_cast<char*>(p));
+}
+
+void LargeBlockRelease::operator()(char* block) const { ::VirtualFree(block, 0, MEM_RELEASE); }
 
 bool stderrIsTerminal() { return isConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 

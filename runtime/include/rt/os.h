@@ -97,6 +97,16 @@ Os& os();
 void setOs(Os* o);
 Os& realOs();
 
+// Memory for a large cache that is reached at random: blocks of kLargeBlockBytes, which the
+// system may back with large pages, so that a walk across the cache costs far fewer address
+// translations. Nothing is committed before it is touched. Throws std::bad_alloc.
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
+struct LargeBlockRelease {
+  void operator()(char* block) const;
+};
+using LargeBlock = std::unique_ptr<char[], LargeBlockRelease>;
+LargeBlock allocateLargeBlock();
+
 // True when standard error goes to a terminal (progress output is shown only then).
 bool stderrIsTerminal();
 

@@ -36,8 +36,12 @@ char* PageCache::find(std::uint32_t offset) {
 }
 
 int PageCache::newSlot() {
-  if (meta_.size() % kBlockPages == 0)
-    blocks_.emplace_back(new char[kBlockPages * kPageSize]);  // every user writes a page first
+  // Every user writes a page before reading it.
+  const std::size_t n = meta_.size();
+  if (n == 0)
+    first_.reset(new char[kFirstPages * kPageSize]);
+  else if (n >= kFirstPages && (n - kFirstPages) % kLargePages == 0)
+    large_.push_back(rt::os::allocateLargeBlock());
   meta_.emplace_back();
   return static_cast<int>(meta_.size() - 1);
 }

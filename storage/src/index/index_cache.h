@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "index_page.h"
+#include "rt/os.h"
 
 namespace db::ntx {
 
@@ -69,7 +70,11 @@ class PageCache {
   void clear();
 
  private:
-  static constexpr std::size_t kBlockPages = 64;
+  // The first pages come from one ordinary block, so that a small index costs little; beyond
+  // them the cache grows in large blocks: a search across a big index then costs far fewer
+  // address translations.
+  static constexpr std::size_t kFirstPages = 64;
+  static constexpr std::size_t kLargePages = rt::os::kLargeBlockBytes / kPageSize;
 
   // Kept apart from the page bytes so that a lookup touches few cache lines.
   struct Meta {
@@ -87,14 +92,17 @@ class PageCache {
   void mapErase(std::uint32_t offset);
   char* data(int slot) const {
     const auto s = static_cast<std::size_t>(slot);
-    return blocks_[s / kBlockPages].get() + (s % kBlockPages) * kPageSize;
+    if (s < kFirstPages) return first_.get() + s * kPageSize;
+    const std::size_t l = s - kFirstPages;
+    return large_[l / kLargePages].get() + (l % kLargePages) * kPageSize;
   }
   int newSlot();
   int takeSlot();
 
   std::size_t capacity_;
   std::vector<Meta> meta_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::unique_ptr<char[]> first_;
+  std::vector<rt::os::LargeBlock> large_;
   std::vector<int> free_;
   // The slot of each cached page by page number: a few bytes per page of the file, and a
   // lookup is one load.
