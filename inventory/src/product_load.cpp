@@ -273,6 +273,8 @@ void productLoad(bool eraseInventory, StatusSink& status, Progress* progress) {
 
   frame.setLine(kOpenTemplate);
   db::DBUSEAREA(rt::Value(false), {}, rt::Value("plantilla"), {}, {}, rt::Value(false));
+  // The template table is erased as soon as the load closes it.
+  if (db::Table* t = db::currentTable(); t && t->alias() == "PLANTILLA") t->setScratch();
   frame.setLine(kImport);
   db::DBSDF(false, rt::Value("plantilla.csv"), rt::Value(rt::List{}), {}, {}, {}, {},
             rt::Value(false));

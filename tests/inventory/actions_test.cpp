@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "db/workarea.h"
@@ -375,4 +376,61 @@ TEST_F(Actions, FullDiskDuringTheLoadLeavesAConsistentInventory) {
   EXPECT_EQ(handler.presenter.shown[0].description, "Write error");
   EXPECT_EQ(handler.presenter.shown[0].filename, "inven.dbf");
   EXPECT_EQ(readFile("inven.dbf"), expected);
+}
+
+// Counts the commits to disk by file name.
+class CommitCountingOs : public rt::os::ForwardingOs {
+ public:
+  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
+                                     int* winCode) override {
+    auto f = ForwardingOs::open(name, mode, winCode);
+    return f ? std::make_unique<File>(std::move(f), commits[name]) : nullptr;
+  }
+  std::map<std::string, int> commits;
+
+ private:
+  class File final : public rt::os::File {
+   public:
+    File(std::unique_ptr<rt::os::File> f, int& count) : f_(std::move(f)), count_(count) {}
+    std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
+      return f_->readAt(o, b, n);
+    }
+    std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
+      return f_->writeAt(o, b, n);
+    }
+    std::int64_t size() override { return f_->size(); }
+    bool truncate(std::uint64_t length) override { return f_->truncate(length); }
+    bool commit() override {
+      ++count_;
+      return f_->commit();
+    }
+    int lastError() const override { return f_->lastError(); }
+
+   private:
+    std::unique_ptr<rt::os::File> f_;
+    int& count_;
+  };
+};
+
+// The template table is erased right after the load closes it, so its close does not force it to
+// disk; the inventory and its index are committed as they close, also when a Quit ends the load.
+TEST_F(Actions, TheScratchTemplateTableIsNotForcedToDisk) {
+  writeFile("plantilla.csv", "A1,Uno,PZA,1,2,3,R1\r\nB2,Dos,PZA,4,5,6,R2\r\n");
+  {
+    CommitCountingOs counting;
+    testing_support::OsScope scope(counting);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(counting.commits["plantilla.dbf"], 1);  // its creation only
+    EXPECT_EQ(counting.commits["inven.dbf"], 2);      // its creation and the close
+    EXPECT_EQ(counting.commits["inven.ntx"], 1);
+  }
+  EXPECT_FALSE(fs::exists("plantilla.dbf"));
+
+  testing_support::HandlerScope handler;  // Quit
+  writeFile("plantilla.csv", "C3,Tres,PZA,99999999999999999999,2,3,R3\r\n");
+  CommitCountingOs counting;
+  testing_support::OsScope scope(counting);
+  EXPECT_FALSE(load());
+  EXPECT_EQ(counting.commits["plantilla.dbf"], 1);
+  EXPECT_TRUE(fs::exists("plantilla.dbf"));
 }

@@ -50,6 +50,7 @@ class DbfTable : public Table {
   // Write back, header when an append made it due, commit when data was written, close the
   // file. The file is closed even when a step raised an error or the handler chose Quit.
   bool close() override;
+  void setScratch() override { scratch_ = true; }
 
   bool goTo(std::uint32_t n) override;
   bool goTop() override;
@@ -127,6 +128,8 @@ class DbfTable : public Table {
   bool refusedReadOnly();
 
  private:
+  // The flush; without `commit` the file is not forced to disk (a scratch table's close).
+  bool flushFile(bool commit);
   bool readRecordAt(std::uint32_t k, char* out);
   bool writeRecordAt(std::uint32_t k, const char* data);
   bool writeAll(std::uint64_t offset, const void* data, std::size_t n);
@@ -147,6 +150,7 @@ class DbfTable : public Table {
 
   bool positioned_ = false, valid_ = false, changed_ = false, appended_ = false;
   bool deleted_ = false, headerDue_ = false, dataWritten_ = false;
+  bool scratch_ = false;  // closes without a commit to disk
   bool shared_ = false, readOnly_ = false;
   bool writeFailed_ = false;        // some write since open did not reach the disk whole
   std::uint32_t lockedRecord_ = 0;  // shared use: the record this area appended

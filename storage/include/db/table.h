@@ -78,6 +78,10 @@ class Table {
   // Writes back, writes what is due, commits and closes the file. Afterwards the object only
   // answers questions; it is destroyed by the work-area layer.
   virtual bool close();
+  // Marks the table as scratch: the program erases its file right after closing it, so the
+  // close does not force the file to disk; nothing would ever read those bytes back. Flushes
+  // still commit. Base: nothing to force.
+  virtual void setScratch() {}
 
   // --- positioning ---------------------------------------------------------------------------
   virtual bool goTo(std::uint32_t n);

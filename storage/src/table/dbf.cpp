@@ -216,7 +216,7 @@ bool DbfTable::readStructure() {
 bool DbfTable::close() {
   if (!file_) return true;
   CloseGuard guard{[this] { releaseFile(); }};
-  return DbfTable::flush();
+  return flushFile(!scratch_);
 }
 
 // --- positioning -------------------------------------------------------------------------------
@@ -567,12 +567,14 @@ bool DbfTable::writeHeader() {
   return true;
 }
 
-bool DbfTable::flush() {
+bool DbfTable::flush() { return flushFile(true); }
+
+bool DbfTable::flushFile(bool commit) {
   if (!file_) return true;
   if (!goCold()) return false;
   if (headerDue_ && !writeHeader()) return false;
   if (!writePending()) return false;
-  if (dataWritten_) {
+  if (dataWritten_ && commit) {
     if (!file_->commit()) {
       writeFailed_ = true;
       rt::ErrorObj e = makeError(rt::gen::kWrite, sub::driver::kWrite);
