@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 
 #include "db/index_file.h"
+#include "index_page.h"
 #include "index_sort.h"
 #include "index_support.h"
 #include "rt/os.h"
@@ -137,6 +139,23 @@ TEST_F(IndexFileTest, KeysCompareAsUnsignedBytes) {
   for (const Pair& p : index_support::walkIndex(readFile("inven.ntx")).pairs)
     order.push_back(p.key.substr(0, p.key.find_last_not_of(' ') + 1));
   EXPECT_EQ(order, (std::vector<std::string>{" 1", "1", "10", "9", "A", "A1", "a1", "\xE9"}));
+}
+
+// The word-at-a-time comparison agrees in sign with memcmp: pairs that share a prefix of every
+// length, differ in a high byte (unsigned) and end within or after a word.
+TEST(CompareKeys, AgreesWithMemcmp) {
+  std::minstd_rand rng(11);
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t len = rng() % 42;
+    std::string a(len, ' ');
+    for (char& c : a) c = static_cast<char>(rng() % 4 == 0 ? 0x80 + rng() % 128 : 'A' + rng() % 3);
+    std::string b = a;
+    if (len > 0 && rng() % 8 != 0) b[rng() % len] = static_cast<char>(rng() % 256);
+    ASSERT_EQ(sign(db::ntx::compareKeys(a.data(), b.data(), len)),
+              sign(std::memcmp(a.data(), b.data(), len)))
+        << "length " << len << " round " << round;
+  }
 }
 
 TEST_F(IndexFileTest, SeekFindsFirstOfEqualKeysAndPrefixes) {

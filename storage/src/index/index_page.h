@@ -5,6 +5,7 @@
 // bytes; the index validates a page once, when it is read from the file.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,26 @@ inline constexpr std::size_t kPageSize = 1024;
 // instead of one for each key it compares.
 inline void prefetchPage(const char* p) {
   for (std::size_t i = 0; i < kPageSize; i += 64) __builtin_prefetch(p + i);
+}
+
+// Compares two keys byte by byte as unsigned values, like memcmp, eight bytes at a time: keys
+// are short, and a search compares a few dozen of them, where a library call costs more than
+// the comparison itself.
+inline int compareKeys(const char* a, const char* b, std::size_t len) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= len; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+  }
+  for (; i < len; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 // The sizes that follow from the key length.

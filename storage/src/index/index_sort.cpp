@@ -70,7 +70,7 @@ bool KeySorter::less(const Ref& a, const Ref& b) const {
   if (keyLength_ <= 8) return false;
   const char* ka = entries_.data() + std::size_t{a.index} * entrySize_;
   const char* kb = entries_.data() + std::size_t{b.index} * entrySize_;
-  return std::memcmp(ka + 8, kb + 8, keyLength_ - 8) < 0;
+  return compareKeys(ka + 8, kb + 8, keyLength_ - 8) < 0;
 }
 
 void KeySorter::add(const char* key, std::uint32_t recno) {
@@ -188,7 +188,7 @@ void KeySorter::mergeRuns(PairSink& sink) {
   };
   auto keyOf = [&](std::size_t i) { return runs[i].buf + runs[i].pos * entrySize_; };
   auto before = [&](std::size_t a, std::size_t b) {  // run a's key comes first
-    int c = std::memcmp(keyOf(a), keyOf(b), keyLength_);
+    const int c = compareKeys(keyOf(a), keyOf(b), keyLength_);
     return c < 0 || (c == 0 && a < b);
   };
 

@@ -205,7 +205,7 @@ void Tree::descend(IndexCursor& c, const char* key, std::size_t len, bool after)
     unsigned lo = 0, hi = p.count();
     while (lo < hi) {
       unsigned mid = (lo + hi) / 2;
-      int cmp = std::memcmp(p.key(mid), key, len);
+      const int cmp = compareKeys(p.key(mid), key, len);
       if (after ? cmp <= 0 : cmp < 0)
         lo = mid + 1;
       else
