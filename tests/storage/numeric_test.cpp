@@ -8,8 +8,10 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "db/numeric.h"
+#include "numeric_steps.h"
 #include "rt/text.h"
 
 namespace {
@@ -301,3 +303,61 @@ TEST(EncodeNumber, AnyShapeAnyValueStaysInsideTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both ways of stepping a fraction into digits, for one value and field shape.
+void expectSameDigits(double v, int width, int decimals) {
+  std::string byDouble(static_cast<std::size_t>(width), ' '), exact = byDouble;
+  const bool a = db::encodeDoubleSteps(v, width, decimals, byDouble.data(), false);
+  const bool b = db::encodeDoubleSteps(v, width, decimals, exact.data(), true);
+  ASSERT_EQ(a, b) << std::setprecision(17) << v << " into " << width << "/" << decimals;
+  if (a) {
+    ASSERT_EQ(byDouble, exact) << std::setprecision(17) << v << " into " << width << "/"
+                               << decimals;
+  }
+}
+
+}  // namespace
+
+// The integer stepping of a fraction gives the digits the double steps give, on decimal texts as
+// a template holds them, on arbitrary bit patterns, on halves and on values a hair away from a
+// digit boundary, for the inventory's fields and for shapes of every kind.
+TEST(EncodeNumber, ExactFractionStepsGiveTheDoubleStepsDigits) {
+  std::mt19937_64 rng(2026);
+  struct Shape {
+    int width, decimals;
+  };
+  const Shape shapes[] = {{18, 5}, {8, 0}, {10, 2}, {20, 10}, {40, 30}, {19, 17}, {24, 20}};
+  auto digits = [&](int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += static_cast<char>('0' + rng() % 10);
+    return t;
+  };
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {  // "123.45", "0.999", "-7.5", ...
+    const std::string text = (rng() % 4 == 0 ? "-" : "") +
+                             digits(1 + static_cast<int>(rng() % 12)) + "." +
+                             digits(1 + static_cast<int>(rng() % 17));
+    values.push_back(rt::VAL(text).asDouble());
+  }
+  for (int i = 0; i < 20000; ++i) {  // any double from 2^-12 to 2^50, either sign
+    const double v = std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52,
+                                static_cast<int>(rng() % 63) - 12);
+    values.push_back(rng() % 2 ? v : -v);
+  }
+  for (int i = 0; i < 5000; ++i) {  // halves, and their neighbours
+    const double h =
+        static_cast<double>(rng() % 100000) + std::ldexp(1.0, -1 - static_cast<int>(rng() % 40));
+    values.insert(values.end(), {h, std::nextafter(h, 0.0), std::nextafter(h, 1e300)});
+  }
+  for (double v : {0.99999999999999989, 0.5, 0.45, 8.995, 1.0 - 0x1p-53, 0x1p-8, 0x1p-9,
+                   1099511627775.9999, 1099511627776.5, 4503599627370495.5, 0.1, 0.7})
+    values.push_back(v);
+
+  for (const double v : values) {
+    for (const Shape& s : shapes) expectSameDigits(v, s.width, s.decimals);
+    const int width = 1 + static_cast<int>(rng() % 40);
+    expectSameDigits(v, width, static_cast<int>(rng() % static_cast<unsigned>(width)));
+  }
+}

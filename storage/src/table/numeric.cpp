@@ -1,9 +1,11 @@
 #include "db/numeric.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "numeric_steps.h"
 #include "rt/text.h"
 
 // Every floating operation below is kept exactly as the stored format expects it (q = I / 10 +
@@ -36,6 +38,53 @@ int nextDigit(double& f) {
   return digit;
 }
 
+// The fraction in the form the format steps it: a double.
+struct FloatFraction {
+  double f;
+  int next() { return nextDigit(f); }
+};
+
+// The same fraction held exactly as m / 2^s (0 <= m < 2^s, s <= 60), stepped by integer
+// arithmetic that gives the same digits: f * 10 is 10m / 2^s, rounded to 53 significant bits,
+// to nearest with ties to even, as the double product is; taking the whole digit off is exact
+// in both. It avoids the long chain of floating conversions each digit costs.
+struct BinaryFraction {
+  static constexpr int kMostShift = 60;
+  std::uint64_t m;
+  int s;
+
+  // The fraction part of `magnitude` (whose whole part is `whole`), when it can be held so.
+  static bool of(double magnitude, double whole, BinaryFraction& out) {
+    // A normal double is (2^52 + its 52 stored bits) * 2^(exponent field - 1075).
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int field = static_cast<int>(bits >> 52) & 0x7FF;
+    const int shift = 1075 - field;
+    if (field == 0 || shift > kMostShift) return false;  // zero, subnormal or too small
+    if (shift <= 0) {
+      out = {0, 0};
+      return true;
+    }
+    const std::uint64_t all = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    out = {all - (static_cast<std::uint64_t>(whole) << shift), shift};
+    return true;
+  }
+
+  int next() {
+    std::uint64_t p = m * 10;  // below 10 * 2^60
+    const int bits = p == 0 ? 0 : 64 - __builtin_clzll(p);
+    if (bits > 53) {
+      const int r = bits - 53;
+      const std::uint64_t unit = std::uint64_t{1} << r;
+      const std::uint64_t low = p & (unit - 1);
+      p -= low;
+      if (low > unit / 2 || (low == unit / 2 && (p & unit) != 0)) p += unit;
+    }
+    const std::uint64_t digit = p >> s;
+    m = p - (digit << s);
+    return static_cast<int>(digit);
+  }
+};
+
 // The digits of the whole number, units digit at `units`, sign to its left, then D zeros.
 bool encodeWhole(std::int64_t v, int width, int decimals, char* out) {
   const int point = width - decimals - 1;
@@ -59,18 +108,13 @@ bool encodeWhole(std::int64_t v, int width, int decimals, char* out) {
   return true;
 }
 
-// A double, to at most 16 significant digits. `lead` is the position of the first significant
-// digit; while none is known it stays at kUnknown.
-bool encodeDouble(double v, int width, int decimals, char* out) {
+// A double, to at most 16 significant digits, its fraction digits taken off `frac`. `lead` is
+// the position of the first significant digit; while none is known it stays at kUnknown.
+template <class Fraction>
+bool encodeDigits(bool negative, double whole, Fraction frac, int width, int decimals, char* out) {
   constexpr int kUnknown = -1;
-  if (!std::isfinite(v)) return false;
-
-  const bool negative = v < 0;
   const int point = width - decimals - 1;
   const int units = decimals > 0 ? point - 1 : width - 1;
-  const double magnitude = negative ? -v : v;
-  double whole = intPart(magnitude);
-  double frac = magnitude - whole;
   int lead = kUnknown;
 
   // Whole digits, right to left. The + 0.01 steadies the digit against the division's rounding.
@@ -106,7 +150,7 @@ bool encodeDouble(double v, int width, int decimals, char* out) {
   // already holds 16 digits it is the 17th, and the walk below rounds by it.
   if (decimals > 0) {
     for (pos = point + 1; pos < width; ++pos) {
-      const int digit = nextDigit(frac);
+      const int digit = frac.next();
       out[pos] = static_cast<char>('0' + digit);
       if (lead == kUnknown && digit != 0) lead = pos - 1;
       if (lead != kUnknown && pos >= lead + kSignificant) break;
@@ -118,12 +162,12 @@ bool encodeDouble(double v, int width, int decimals, char* out) {
   // digits; a 4 followed by only 9s up to there rounds as a 5, so that a decimal value whose
   // double lies just below it (8.995 held as 8.99499999...) rounds as written.
   int zeros = lead == kUnknown ? 0 : width - lead - kSignificant - (decimals > 0 ? 1 : 0);
-  int d = nextDigit(frac);
+  int d = frac.next();
   if (d == 4 && zeros < 0) {
     const int ahead = -zeros;
     bool allNines = true;
     for (int i = 1; i <= ahead; ++i) {
-      const int e = nextDigit(frac);
+      const int e = frac.next();
       if (e < 9 && !(i == ahead && e >= 2)) {
         allNines = false;
         break;
@@ -172,13 +216,24 @@ bool encodeDouble(double v, int width, int decimals, char* out) {
 
 }  // namespace
 
+bool encodeDoubleSteps(double v, int width, int decimals, char* out, bool exactFraction) {
+  if (!std::isfinite(v)) return false;
+  const bool negative = v < 0;
+  const double magnitude = negative ? -v : v;
+  const double whole = intPart(magnitude);
+  BinaryFraction exact;
+  if (exactFraction && BinaryFraction::of(magnitude, whole, exact))
+    return encodeDigits(negative, whole, exact, width, decimals, out);
+  return encodeDigits(negative, whole, FloatFraction{magnitude - whole}, width, decimals, out);
+}
+
 bool encodeNumber(const rt::Value& v, int width, int decimals, char* out) {
   if (!v.isNumber() || width <= 0) return false;
   if (decimals < 0) decimals = 0;
   const auto w = static_cast<std::size_t>(width);
   std::memset(out, ' ', w);
   const bool fits = v.isInteger() ? encodeWhole(v.integer(), width, decimals, out)
-                                  : encodeDouble(v.dbl(), width, decimals, out);
+                                  : encodeDoubleSteps(v.dbl(), width, decimals, out, true);
   if (!fits) std::memset(out, '*', w);
   return fits;
 }
