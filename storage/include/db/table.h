@@ -131,7 +131,7 @@ class Table {
   int area() const { return area_; }
   const std::string& alias() const { return alias_; }
   const rt::Value& lastCallbackResult() const { return lastResult_; }
-  void setLastCallbackResult(rt::Value v) { lastResult_ = std::move(v); }
+  void setLastCallbackResult(const rt::Value& v) { lastResult_ = v; }
 
   // A new error of this driver: subsystem = driverName(), generic code and description from the
   // table, severity 2, current call levels.

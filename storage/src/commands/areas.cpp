@@ -60,11 +60,10 @@ rt::Value evalIn(Table& table, const rt::Block& b, std::string_view frameName) {
     }
   } restore{areas().current, areas().current != area};
   if (restore.active) areas().current = area;
-  rt::Value result;
-  {
+  rt::Value result = [&] {
     rt::CallFrame frame(frameName);
-    if (b.fn) result = b.fn();
-  }
+    return b.fn ? b.fn() : rt::Value();
+  }();
   if (stillOpen(area, serial)) table.setLastCallbackResult(result);
   return result;
 }
@@ -76,11 +75,11 @@ Table& place(int area, const DriverInfo& driver) {
   Table& t = *table;
   WorkAreas::setDriver(t, driver.name);
   WorkAreas::bind(t, area, areas().nextSerial++);
-  areas().tables[area] = std::move(table);
+  areas().put(area, std::move(table));
   return t;
 }
 
-void discard(int area) { areas().tables.erase(area); }
+void discard(int area) { WorkAreas::remove(area); }
 
 bool bindAlias(Table& t, const std::string& alias) {
   if (!validAlias(alias)) {
@@ -106,17 +105,13 @@ int currentArea() { return areas().current; }
 
 void selectArea(int area) { areas().current = area; }
 
-Table* tableIn(int area) {
-  auto& t = areas().tables;
-  auto it = t.find(area);
-  return it == t.end() ? nullptr : it->second.get();
-}
+Table* tableIn(int area) { return areas().find(area); }
 
 Table* currentTable() { return tableIn(areas().current); }
 
 int lowestFreeArea() {
   int want = 1;
-  for (const auto& [area, table] : areas().tables) {
+  for (const auto& [area, table] : areas().tables()) {
     if (area != want) break;
     ++want;
   }
@@ -126,7 +121,7 @@ int lowestFreeArea() {
 int areaOfAlias(std::string_view alias) {
   alias = rt::trimTrailingBlanks(alias);
   if (alias.empty()) return 0;
-  for (const auto& [area, table] : areas().tables)
+  for (const auto& [area, table] : areas().tables())
     if (rt::equalsUpper(table->alias(), alias)) return area;
   return 0;
 }
@@ -223,7 +218,7 @@ void installRuntimeHooks() {
 rt::WorkAreaReport workAreaReport() {
   rt::WorkAreaReport report;
   report.currentArea = areas().current;
-  for (const auto& [area, table] : areas().tables) {
+  for (const auto& [area, table] : areas().tables()) {
     if (area > rt::kLastLoggedArea) break;
     rt::WorkAreaLine line;
     line.area = area;
@@ -299,9 +294,9 @@ void DBCLOSEAREA() {
 void DBCLOSEALL() {
   rt::CallFrame frame("DBCLOSEALL");
   WorkAreas& w = areas();
-  if (w.tables.empty()) return;
+  if (w.tables().empty()) return;
   std::vector<int> open;
-  for (const auto& [area, table] : w.tables) open.push_back(area);
+  for (const auto& [area, table] : w.tables()) open.push_back(area);
   // A Quit while one table closes must not leave the others open with their pending records:
   // every area is closed, and the break goes on afterwards.
   bool broke = false;

@@ -25,7 +25,23 @@ class WorkAreas {
     return w;
   }
 
-  std::map<int, std::unique_ptr<Table>> tables;
+  // The open tables, by area.
+  const std::map<int, std::unique_ptr<Table>>& tables() const { return tables_; }
+  // The table of `area`, or nullptr. Commands ask for the same area over and over while they
+  // run through records, so the last answer is kept until a table comes or goes.
+  Table* find(int area) {
+    if (!lastKnown_ || area != lastArea_) {
+      auto it = tables_.find(area);
+      lastKnown_ = true;
+      lastArea_ = area;
+      lastTable_ = it == tables_.end() ? nullptr : it->second.get();
+    }
+    return lastTable_;
+  }
+  void put(int area, std::unique_ptr<Table> table) {
+    tables_[area] = std::move(table);
+    lastKnown_ = false;
+  }
   // Tables closed while one of their own operations was running (a callback closed its area):
   // kept until that operation has returned.
   std::vector<std::unique_ptr<Table>> retired;
@@ -61,14 +77,21 @@ class WorkAreas {
     Table& t_;
   };
   static void remove(int area) {
-    auto it = get().tables.find(area);
-    if (it == get().tables.end()) return;
-    if (it->second->busy_ > 0) get().retired.push_back(std::move(it->second));
-    get().tables.erase(it);
+    WorkAreas& w = get();
+    w.lastKnown_ = false;
+    auto it = w.tables_.find(area);
+    if (it == w.tables_.end()) return;
+    if (it->second->busy_ > 0) w.retired.push_back(std::move(it->second));
+    w.tables_.erase(it);
   }
 
  private:
   WorkAreas() { installRuntimeHooks(); }
+
+  std::map<int, std::unique_ptr<Table>> tables_;
+  bool lastKnown_ = false;
+  int lastArea_ = 0;
+  Table* lastTable_ = nullptr;
 };
 
 inline WorkAreas& areas() { return WorkAreas::get(); }
