@@ -112,6 +112,16 @@ class PosixFile final : public File {
     return false;
   }
 
+  void startWriteback(std::uint64_t offset, std::uint64_t length) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)length;
+#endif
+  }
+
   bool commit() override {
     if (::fdatasync(fd_) == 0) return true;
     fail();

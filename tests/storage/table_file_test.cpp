@@ -6,7 +6,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "db/dbf.h"
 #include "db/workarea.h"
@@ -361,3 +363,87 @@ TEST_F(TableFileTest, CreateErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the writeback hints the table gives, and the extent of everything written before each.
+class WritebackLog final : public rt::os::ForwardingOs {
+ public:
+  struct Hint {
+    std::uint64_t from, to, writtenTo;
+  };
+  std::vector<Hint> hints;
+
+  std::unique_ptr<rt::os::File> open(const std::string& name, const rt::os::OpenMode& mode,
+                                     int* winCode) override {
+    auto f = testing_support::baseOs().open(name, mode, winCode);
+    return f ? std::make_unique<File>(std::move(f), *this) : nullptr;
+  }
+
+ private:
+  class File final : public rt::os::File {
+   public:
+    File(std::unique_ptr<rt::os::File> f, WritebackLog& log) : f_(std::move(f)), log_(log) {}
+    std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
+      return f_->readAt(o, b, n);
+    }
+    std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
+      writtenTo_ = std::max<std::uint64_t>(writtenTo_, o + n);
+      return f_->writeAt(o, b, n);
+    }
+    std::int64_t size() override { return f_->size(); }
+    bool truncate(std::uint64_t l) override { return f_->truncate(l); }
+    bool commit() override { return f_->commit(); }
+    void startWriteback(std::uint64_t offset, std::uint64_t length) override {
+      log_.hints.push_back({offset, offset + length, writtenTo_});
+    }
+    int lastError() const override { return f_->lastError(); }
+
+   private:
+    std::unique_ptr<rt::os::File> f_;
+    WritebackLog& log_;
+    std::uint64_t writtenTo_ = 0;
+  };
+};
+
+}  // namespace
+
+// A scan that rewrites every record sends what it has written to disk as it goes: whole pages it
+// has left behind, in order, never past the last write. Appends and the scratch table send
+// nothing: the commit places them.
+TEST_F(TableFileTest, ARewritingScanSendsItsWrittenPagesAhead) {
+  constexpr int kRecords = 12000;  // about 3 MB of 257-byte records
+  ASSERT_TRUE(db::DBCREATE("inven", invenStructure()));
+  WritebackLog log;
+  {
+    testing_support::OsScope scope(log);
+    useInven();
+    appendInven(kRecords);
+    db::DBCLOSEAREA();
+    EXPECT_TRUE(log.hints.empty()) << "appends sent";
+
+    useInven();
+    for (db::DBGOTOP(); !db::DBEOF(); db::DBSKIP()) db::fieldPut("folio", 7);
+    db::DBCLOSEAREA();
+  }
+  ASSERT_GE(log.hints.size(), 2u);
+  std::uint64_t sent = log.hints.front().from;
+  EXPECT_LE(sent, 418u + 256 * 1024);  // from the first gathered write on
+  for (const auto& h : log.hints) {
+    EXPECT_EQ(h.from, sent) << "a gap or an overlap";
+    EXPECT_EQ(h.to % 4096, 0u);
+    EXPECT_LE(h.to, h.writtenTo);
+    sent = h.to;
+  }
+  EXPECT_GE(sent, 418u + (kRecords - 4096) * 257u);  // all but the last megabyte or so
+
+  log.hints.clear();
+  {
+    testing_support::OsScope scope(log);
+    useInven();
+    db::currentTable()->setScratch();
+    for (db::DBGOTOP(); !db::DBEOF(); db::DBSKIP()) db::fieldPut("folio", 8);
+    db::DBCLOSEAREA();
+  }
+  EXPECT_TRUE(log.hints.empty()) << "a scratch table sent";
+}

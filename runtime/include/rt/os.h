@@ -43,6 +43,10 @@ class File {
   virtual std::int64_t size() = 0;  // -1 on failure
   virtual bool truncate(std::uint64_t length) = 0;
   virtual bool commit() = 0;  // flush to disk
+  // A hint: the bytes written at [offset, offset + length) may start going to disk now, without
+  // waiting for them, so that a later commit has less left to do. Nothing observable changes
+  // and nothing fails. Base: nothing.
+  virtual void startWriteback(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   virtual int lastError() const = 0;
 };
 

@@ -133,6 +133,8 @@ class DbfTable : public Table {
   bool readRecordAt(std::uint32_t k, char* out);
   bool writeRecordAt(std::uint32_t k, const char* data);
   bool writeAll(std::uint64_t offset, const void* data, std::size_t n);
+  // After gathered records went out at [at, at + n): see streamEnd_.
+  void streamOut(std::uint64_t at, std::size_t n);
   void setBlank();
   // Delete (on) or recall the current record; nothing at end of file.
   bool setDeletionMark(bool on);
@@ -151,6 +153,10 @@ class DbfTable : public Table {
   bool positioned_ = false, valid_ = false, changed_ = false, appended_ = false;
   bool deleted_ = false, headerDue_ = false, dataWritten_ = false;
   bool scratch_ = false;  // closes without a commit to disk
+  // The run of consecutive gathered writes under way: it ends at streamEnd_, and the system was
+  // asked to start writing it to disk up to sentTo_.
+  std::uint64_t streamEnd_ = 0, sentTo_ = 0;
+  std::uint64_t sizeAtOpen_ = 0;  // records past it were appended since
   bool shared_ = false, readOnly_ = false;
   bool writeFailed_ = false;        // some write since open did not reach the disk whole
   std::uint32_t lockedRecord_ = 0;  // shared use: the record this area appended

@@ -207,6 +207,7 @@ bool DbfTable::readStructure() {
       dbf::recordsInFile(static_cast<std::uint64_t>(size), headerLen_, recordLen_);
   count_ = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(records, std::numeric_limits<std::uint32_t>::max() - 1));
+  sizeAtOpen_ = static_cast<std::uint64_t>(size);
   buffer_.assign(recordLen_, ' ');
   pendingCap_ = static_cast<std::uint32_t>(
       std::max<std::size_t>(1, cacheSizes_.writeBehindBytes / recordLen_));
@@ -345,7 +346,25 @@ bool DbfTable::writePending() {
   // Records whose write failed stay gathered: the next flush or the close writes them again.
   if (!writeAll(at, pending_.data(), n)) return false;
   pendingCount_ = 0;
+  streamOut(at, n);
   return true;
+}
+
+// A scan that changes every record streams the records out in order: those written may go to
+// disk while the scan goes on, so that the commit at close has little left to wait for. Only
+// whole pages that the run has left behind are sent (a later write to a page on its way to disk
+// would wait for it), in steps of at least a megabyte. Appended records are left to the commit:
+// the system places new data on disk best when it sees all of it. A scratch table is not
+// committed, so nothing of it is sent.
+void DbfTable::streamOut(std::uint64_t at, std::size_t n) {
+  constexpr std::uint64_t kPage = 4096, kStep = std::uint64_t{1} << 20;
+  if (scratch_ || at + n > sizeAtOpen_) return;
+  if (at != streamEnd_) sentTo_ = at;  // a new run
+  streamEnd_ = at + n;
+  const std::uint64_t upTo = streamEnd_ - streamEnd_ % kPage;
+  if (upTo < sentTo_ + kStep) return;
+  file_->startWriteback(sentTo_, upTo - sentTo_);
+  sentTo_ = upTo;
 }
 
 bool DbfTable::writeRecordAt(std::uint32_t k, const char* data) {
