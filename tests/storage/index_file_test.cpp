@@ -10,6 +10,7 @@
 #include <random>
 
 #include "db/index_file.h"
+#include "index_cache.h"
 #include "index_page.h"
 #include "index_sort.h"
 #include "index_support.h"
@@ -155,6 +156,50 @@ TEST(CompareKeys, AgreesWithMemcmp) {
     ASSERT_EQ(sign(db::ntx::compareKeys(a.data(), b.data(), len)),
               sign(std::memcmp(a.data(), b.data(), len)))
         << "length " << len << " round " << round;
+  }
+}
+
+// Every cached page is found under its own offset, whichever slot holds it: pages taken in file
+// order (each in the slot before its number), pages read back at random after others were
+// dropped, and pages forgotten. The first four bytes of each page hold its offset.
+TEST(PageCache, FindsEachPageUnderItsOwnOffset) {
+  db::ntx::PageCache cache(16);
+  std::map<std::uint32_t, bool> cached;
+  auto put = [&](std::uint32_t page) {
+    const std::uint32_t off = page * 1024;
+    cache.beginOperation();
+    std::memcpy(cache.insert(off), &off, 4);
+    for (auto& [o, in] : cached)
+      if (in && !cache.holds(o)) in = false;  // dropped to make room
+    cached[off] = true;
+  };
+  auto check = [&] {
+    for (const auto& [off, in] : cached) {
+      ASSERT_EQ(cache.holds(off), in) << off;
+      if (!in) continue;
+      std::uint32_t stored = 0;
+      std::memcpy(&stored, cache.peek(off), 4);
+      ASSERT_EQ(stored, off);
+    }
+  };
+  for (std::uint32_t p = 1; p <= 16; ++p) put(p);  // in file order: slot p - 1
+  check();
+  cache.erase(5 * 1024);
+  cached[5 * 1024] = false;
+  put(40);  // takes the freed slot 4
+  check();
+  std::minstd_rand rng(5);
+  for (int i = 0; i < 400; ++i) {
+    const auto p = static_cast<std::uint32_t>(1 + rng() % 48);
+    if (cache.holds(p * 1024)) {
+      if (rng() % 3 == 0) {
+        cache.erase(p * 1024);
+        cached[p * 1024] = false;
+      }
+    } else {
+      put(p);
+    }
+    check();
   }
 }
 

@@ -13,13 +13,20 @@ PageCache::PageCache(std::size_t capacity) : capacity_(std::max<std::size_t>(cap
 
 void PageCache::mapInsert(std::uint32_t offset, int slot) {
   const std::size_t n = offset / kPageSize;
-  if (n >= map_.size()) map_.resize(std::max(n + 1, 2 * map_.size()), kNone);
+  if (n >= map_.size()) {
+    map_.resize(std::max(n + 1, 2 * map_.size()), kNone);
+    identity_.resize(map_.size() / 64 + 1, 0);
+  }
   map_[n] = slot;
+  if (n >= 1 && static_cast<std::size_t>(slot) == n - 1)
+    identity_[(n - 1) / 64] |= std::uint64_t{1} << ((n - 1) % 64);
 }
 
 void PageCache::mapErase(std::uint32_t offset) {
   const std::size_t n = offset / kPageSize;
   if (n < map_.size()) map_[n] = kNone;
+  if (n >= 1 && (n - 1) / 64 < identity_.size())
+    identity_[(n - 1) / 64] &= ~(std::uint64_t{1} << ((n - 1) % 64));
 }
 
 char* PageCache::find(std::uint32_t offset) {
@@ -134,6 +141,7 @@ void PageCache::clear() {
     free_.push_back(static_cast<int>(s));
   }
   std::fill(map_.begin(), map_.end(), kNone);
+  std::fill(identity_.begin(), identity_.end(), 0);
   dirty_.clear();
 }
 

@@ -86,6 +86,11 @@ class PageCache {
   static constexpr int kNone = -1;
   int lookup(std::uint32_t offset) const {
     const std::size_t n = offset / kPageSize;
+    // Pages taken from the end of the file as the cache filled sit in the slot before their
+    // number, which a small bitmap tells without touching the larger table.
+    const std::size_t k = n - 1;  // wraps for the header's offset: no such slot
+    if (k < identity_.size() * 64 && (identity_[k / 64] >> (k % 64) & 1) != 0)
+      return static_cast<int>(k);
     return n < map_.size() ? map_[n] : kNone;
   }
   void mapInsert(std::uint32_t offset, int slot);
@@ -107,6 +112,8 @@ class PageCache {
   // The slot of each cached page by page number: a few bytes per page of the file, and a
   // lookup is one load.
   std::vector<int> map_;
+  // Bit k: page k + 1 is cached in slot k.
+  std::vector<std::uint64_t> identity_;
   std::size_t hand_ = 0;
   std::uint64_t op_ = 1;
   std::vector<std::uint32_t> dirty_;
