@@ -79,7 +79,8 @@ class Builder final : public PairSink {
     return level == 0 ? 0 : levels_[level - 1].lastClosed;
   }
 
-  // Closed pages take consecutive offsets, so they go out in writes of up to 64 pages.
+  // Closed pages take consecutive offsets, so they go out in writes of up to 64 pages. They also
+  // stay in the cache, clean, while it has room: searches usually follow a build at once.
   std::uint32_t emit(const char* page) {
     if (t_.end > 0xFFFFFFFFu - 2 * kPageSize)
       fail(rt::gen::kWrite, sub::driver::kWrite, t_.name, 0);
@@ -87,6 +88,7 @@ class Builder final : public PairSink {
     t_.end += kPageSize;
     if (inBatch_ == 0) batchStart_ = off;
     std::memcpy(batch_.get() + inBatch_ * kPageSize, page, kPageSize);
+    if (t_.cache.hasRoom()) std::memcpy(t_.cache.insert(off), page, kPageSize);
     if (++inBatch_ == kBatchPages) flushBatch();
     return off;
   }

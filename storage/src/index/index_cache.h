@@ -57,6 +57,8 @@ class PageCache {
     return s < 0 ? nullptr : data(s);
   }
   bool holds(std::uint32_t offset) const { return lookup(offset) >= 0; }
+  // Whether a page can be added without dropping another.
+  bool hasRoom() const { return !free_.empty() || meta_.size() < capacity_; }
   // A slot for `offset`, which must not be cached; its bytes are not initialised.
   char* insert(std::uint32_t offset);
 
