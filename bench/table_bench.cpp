@@ -37,26 +37,22 @@ class CountingOs : public rt::os::ForwardingOs {
   }
 
  private:
-  class CountingFile : public rt::os::File {
+  class CountingFile : public rt::os::ForwardingFile {
    public:
-    CountingFile(std::unique_ptr<rt::os::File> f, Counts& c) : f_(std::move(f)), c_(c) {}
+    CountingFile(std::unique_ptr<rt::os::File> f, Counts& c)
+        : ForwardingFile(std::move(f)), c_(c) {}
     std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
       ++c_.reads;
       c_.readBytes += n;
-      return f_->readAt(o, b, n);
+      return ForwardingFile::readAt(o, b, n);
     }
     std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
       ++c_.writes;
       c_.writeBytes += n;
-      return f_->writeAt(o, b, n);
+      return ForwardingFile::writeAt(o, b, n);
     }
-    std::int64_t size() override { return f_->size(); }
-    bool truncate(std::uint64_t l) override { return f_->truncate(l); }
-    bool commit() override { return f_->commit(); }
-    int lastError() const override { return f_->lastError(); }
 
    private:
-    std::unique_ptr<rt::os::File> f_;
     Counts& c_;
   };
 };

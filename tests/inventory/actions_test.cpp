@@ -389,25 +389,16 @@ class CommitCountingOs : public rt::os::ForwardingOs {
   std::map<std::string, int> commits;
 
  private:
-  class File final : public rt::os::File {
+  class File final : public rt::os::ForwardingFile {
    public:
-    File(std::unique_ptr<rt::os::File> f, int& count) : f_(std::move(f)), count_(count) {}
-    std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
-      return f_->readAt(o, b, n);
-    }
-    std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
-      return f_->writeAt(o, b, n);
-    }
-    std::int64_t size() override { return f_->size(); }
-    bool truncate(std::uint64_t length) override { return f_->truncate(length); }
+    File(std::unique_ptr<rt::os::File> f, int& count)
+        : ForwardingFile(std::move(f)), count_(count) {}
     bool commit() override {
       ++count_;
-      return f_->commit();
+      return ForwardingFile::commit();
     }
-    int lastError() const override { return f_->lastError(); }
 
    private:
-    std::unique_ptr<rt::os::File> f_;
     int& count_;
   };
 };

@@ -27,27 +27,24 @@ class FailingIo final : public rt::os::ForwardingOs {
   }
 
  private:
-  class File final : public rt::os::File {
+  class File final : public rt::os::ForwardingFile {
    public:
-    File(std::unique_ptr<rt::os::File> f, FailingIo& os) : f_(std::move(f)), os_(os) {}
+    File(std::unique_ptr<rt::os::File> f, FailingIo& os) : ForwardingFile(std::move(f)), os_(os) {}
     std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
       if (os_.failures > 0 && o >= os_.fromOffset) {
         --os_.failures;
         return -1;
       }
-      return f_->readAt(o, b, n);
+      return ForwardingFile::readAt(o, b, n);
     }
     std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
-      if (!os_.failWrites) return f_->writeAt(o, b, n);
-      return n > 1 ? f_->writeAt(o, b, n / 2) : -1;
+      if (!os_.failWrites) return ForwardingFile::writeAt(o, b, n);
+      return n > 1 ? ForwardingFile::writeAt(o, b, n / 2) : -1;
     }
-    std::int64_t size() override { return f_->size(); }
-    bool truncate(std::uint64_t l) override { return f_->truncate(l); }
-    bool commit() override { return os_.skipCommit || f_->commit(); }
+    bool commit() override { return os_.skipCommit || ForwardingFile::commit(); }
     int lastError() const override { return 1117; }
 
    private:
-    std::unique_ptr<rt::os::File> f_;
     FailingIo& os_;
   };
 };

@@ -14,29 +14,25 @@ struct Header {
 
 Header headerOf(const std::string& b) { return {u16(b, 14), u16(b, 18), u32(b, 4), u32(b, 8)}; }
 
-class FaultFile final : public rt::os::File {
+class FaultFile final : public rt::os::ForwardingFile {
  public:
   FaultFile(std::unique_ptr<rt::os::File> f, std::string name, FaultOs& o)
-      : f_(std::move(f)), name_(std::move(name)), os_(o) {}
+      : ForwardingFile(std::move(f)), name_(std::move(name)), os_(o) {}
   std::int64_t readAt(std::uint64_t offset, void* buf, std::size_t n) override {
     if (os_.failRead && os_.failRead(name_, offset)) return fail();
-    return f_->readAt(offset, buf, n);
+    return ForwardingFile::readAt(offset, buf, n);
   }
   std::int64_t writeAt(std::uint64_t offset, const void* buf, std::size_t n) override {
     if (os_.failWrite && os_.failWrite(name_, offset)) return fail();
-    return f_->writeAt(offset, buf, n);
+    return ForwardingFile::writeAt(offset, buf, n);
   }
-  std::int64_t size() override { return f_->size(); }
-  bool truncate(std::uint64_t length) override { return f_->truncate(length); }
-  bool commit() override { return f_->commit(); }
-  int lastError() const override { return error_ ? error_ : f_->lastError(); }
+  int lastError() const override { return error_ ? error_ : ForwardingFile::lastError(); }
 
  private:
   int fail() {
     error_ = os_.code;
     return -1;
   }
-  std::unique_ptr<rt::os::File> f_;
   std::string name_;
   FaultOs& os_;
   int error_ = 0;

@@ -381,26 +381,19 @@ class WritebackLog final : public rt::os::ForwardingOs {
   }
 
  private:
-  class File final : public rt::os::File {
+  class File final : public rt::os::ForwardingFile {
    public:
-    File(std::unique_ptr<rt::os::File> f, WritebackLog& log) : f_(std::move(f)), log_(log) {}
-    std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
-      return f_->readAt(o, b, n);
-    }
+    File(std::unique_ptr<rt::os::File> f, WritebackLog& log)
+        : ForwardingFile(std::move(f)), log_(log) {}
     std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
       writtenTo_ = std::max<std::uint64_t>(writtenTo_, o + n);
-      return f_->writeAt(o, b, n);
+      return ForwardingFile::writeAt(o, b, n);
     }
-    std::int64_t size() override { return f_->size(); }
-    bool truncate(std::uint64_t l) override { return f_->truncate(l); }
-    bool commit() override { return f_->commit(); }
     void startWriteback(std::uint64_t offset, std::uint64_t length) override {
       log_.hints.push_back({offset, offset + length, writtenTo_});
     }
-    int lastError() const override { return f_->lastError(); }
 
    private:
-    std::unique_ptr<rt::os::File> f_;
     WritebackLog& log_;
     std::uint64_t writtenTo_ = 0;
   };

@@ -195,24 +195,19 @@ OutsideView lockSeenFromOutside(const std::filesystem::path& file) {
 
 #endif
 
-class FullDiskOs::File final : public rt::os::File {
+class FullDiskOs::File final : public rt::os::ForwardingFile {
  public:
-  File(std::unique_ptr<rt::os::File> f, FullDiskOs& os) : f_(std::move(f)), os_(os) {}
-  std::int64_t readAt(std::uint64_t o, void* b, std::size_t n) override {
-    return f_->readAt(o, b, n);
-  }
+  File(std::unique_ptr<rt::os::File> f, FullDiskOs& os) : ForwardingFile(std::move(f)), os_(os) {}
   std::int64_t writeAt(std::uint64_t o, const void* b, std::size_t n) override {
-    if (o + n <= os_.limit_) return f_->writeAt(o, b, n);
-    if (o < os_.limit_) f_->writeAt(o, b, static_cast<std::size_t>(os_.limit_ - o));
+    if (o + n <= os_.limit_) return ForwardingFile::writeAt(o, b, n);
+    if (o < os_.limit_) ForwardingFile::writeAt(o, b, static_cast<std::size_t>(os_.limit_ - o));
     return full();
   }
-  std::int64_t size() override { return f_->size(); }
   bool truncate(std::uint64_t length) override {
-    if (length > os_.limit_ && length > static_cast<std::uint64_t>(f_->size())) return full() == 0;
-    return f_->truncate(length);
+    if (length > os_.limit_ && length > static_cast<std::uint64_t>(size())) return full() == 0;
+    return ForwardingFile::truncate(length);
   }
-  bool commit() override { return f_->commit(); }
-  int lastError() const override { return full_ ? 112 : f_->lastError(); }
+  int lastError() const override { return full_ ? 112 : ForwardingFile::lastError(); }
 
  private:
   int full() {
@@ -220,7 +215,6 @@ class FullDiskOs::File final : public rt::os::File {
     ++os_.failedWrites;
     return -1;
   }
-  std::unique_ptr<rt::os::File> f_;
   FullDiskOs& os_;
   bool full_ = false;
 };

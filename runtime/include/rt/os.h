@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rt::os {
@@ -93,6 +94,29 @@ class ForwardingOs : public Os {
   std::string tempFileName() override;
   std::tm localTime() override;
   SystemFacts facts() override;
+};
+
+// Forwards every call to the file it wraps; a test's or benchmark's file overrides what it needs
+// to count, change or break.
+class ForwardingFile : public File {
+ public:
+  explicit ForwardingFile(std::unique_ptr<File> f) : f_(std::move(f)) {}
+  std::int64_t readAt(std::uint64_t offset, void* buf, std::size_t n) override {
+    return f_->readAt(offset, buf, n);
+  }
+  std::int64_t writeAt(std::uint64_t offset, const void* buf, std::size_t n) override {
+    return f_->writeAt(offset, buf, n);
+  }
+  std::int64_t size() override { return f_->size(); }
+  bool truncate(std::uint64_t length) override { return f_->truncate(length); }
+  bool commit() override { return f_->commit(); }
+  void startWriteback(std::uint64_t offset, std::uint64_t length) override {
+    f_->startWriteback(offset, length);
+  }
+  int lastError() const override { return f_->lastError(); }
+
+ private:
+  std::unique_ptr<File> f_;
 };
 
 // The process's services (the real ones unless a test installed others).
