@@ -2,7 +2,8 @@
 """Times `tolvarimsek-batch load` and `clear-folios` against a plain CSV-to-DBF conversion and dd.
 
 For each row count, a template of that many products (a heading line, shuffled codes) in a fresh
-folder, and then, in turn and --repeat times (the medians are printed):
+folder. Then --repeat times, the row counts taking turns, each of these in turn (the medians are
+printed):
   - first   our first load (no inven.dbf yet);
   - reload  a second load into the result (every code found);
   - ogr2ogr the same template converted to a DBF:
@@ -22,6 +23,7 @@ set size of our runs. Growth is the change of time per row from the smallest to 
 gdal-bin is installed with apt-get when ogr2ogr is missing.
 """
 import argparse
+import multiprocessing
 import os
 import random
 import shutil
@@ -92,42 +94,71 @@ def dd_write_seconds(nbytes, folder):
     return seconds
 
 
-def measure(batch, rows, repeat, with_clear):
-    """Medians of one row count: a dict of seconds by name, plus 'peak' (MB)."""
-    work = tempfile.mkdtemp(prefix="tolv-load-")
+class Workload:
+    """One row count: its folder, its template and the times of its runs."""
+
+    def __init__(self, rows, with_clear):
+        self.rows, self.with_clear = rows, with_clear
+        self.work = tempfile.mkdtemp(prefix="tolv-load-")
+        # In a child process: a child of ours starts out with our resident pages counted as its
+        # own, so this process stays small for the peak memory figures to be the loads' own.
+        maker = multiprocessing.Process(target=make_template,
+                                        args=(os.path.join(self.work, "plantilla.csv"), rows))
+        maker.start()
+        maker.join()
+        if maker.exitcode != 0:
+            raise SystemExit("making the %d-row template failed" % rows)
+        self.times = {name: [] for name in ("first", "reload", "ogr2ogr", "dd", "clear", "ddcopy")}
+        self.peak = 0.0
+
+    def ours(self, name, cmd):
+        t, m = run_measured(cmd, self.work)
+        self.times[name].append(t)
+        self.peak = max(self.peak, m)
+
+    def run_once(self, batch):
+        """One run of every measurement, in turn."""
+        w = self.work
+        inven, ntx = os.path.join(w, "inven.dbf"), os.path.join(w, "inven.ntx")
+        fresh = os.path.join(w, "fresh.dbf")
+        remove(inven, ntx, os.path.join(w, "out"))
+        self.ours("first", [batch, "load"])
+        if self.with_clear:
+            shutil.copyfile(inven, fresh)
+        self.ours("reload", [batch, "load"])
+        written = self.rows * (TEMPLATE_RECORD + INVENTORY_RECORD) + os.path.getsize(ntx)
+        self.times["ogr2ogr"].append(run_measured(["ogr2ogr"] + OGR_ARGS, w)[0])
+        self.times["dd"].append(dd_write_seconds(written, w))
+        if self.with_clear:
+            shutil.copyfile(fresh, inven)
+            self.ours("clear", [batch, "clear-folios", "", ""])
+            copy = os.path.join(w, "copy.dbf")
+            self.times["ddcopy"].append(
+                run_measured(["dd", "bs=1M", "if=" + fresh, "of=" + copy], w)[0])
+            remove(copy)
+
+    def medians(self):
+        m = {k: statistics.median(v) for k, v in self.times.items() if v}
+        m["peak"] = self.peak
+        return m
+
+    def discard(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def measure(batch, counts, repeat):
+    """Medians by row count. The row counts take turns run by run, so that a machine that gets
+    busier or quieter during the benchmark weighs on all of them alike and the growth of time
+    per row stays a fair comparison."""
+    loads = [Workload(rows, with_clear=rows == counts[-1]) for rows in counts]
     try:
-        make_template(os.path.join(work, "plantilla.csv"), rows)
-        inven, ntx = os.path.join(work, "inven.dbf"), os.path.join(work, "inven.ntx")
-        fresh = os.path.join(work, "fresh.dbf")
-        times = {name: [] for name in ("first", "reload", "ogr2ogr", "dd", "clear", "ddcopy")}
-        peak = 0.0
         for _ in range(repeat):
-            remove(inven, ntx, os.path.join(work, "out"))
-            t, m = run_measured([batch, "load"], work)
-            times["first"].append(t)
-            peak = max(peak, m)
-            if with_clear:
-                shutil.copyfile(inven, fresh)
-            t, m = run_measured([batch, "load"], work)
-            times["reload"].append(t)
-            peak = max(peak, m)
-            written = rows * (TEMPLATE_RECORD + INVENTORY_RECORD) + os.path.getsize(ntx)
-            times["ogr2ogr"].append(run_measured(["ogr2ogr"] + OGR_ARGS, work)[0])
-            times["dd"].append(dd_write_seconds(written, work))
-            if with_clear:
-                shutil.copyfile(fresh, inven)
-                t, m = run_measured([batch, "clear-folios", "", ""], work)
-                times["clear"].append(t)
-                peak = max(peak, m)
-                copy = os.path.join(work, "copy.dbf")
-                times["ddcopy"].append(
-                    run_measured(["dd", "bs=1M", "if=" + fresh, "of=" + copy], work)[0])
-                remove(copy)
-        medians = {k: statistics.median(v) for k, v in times.items() if v}
-        medians["peak"] = peak
-        return medians
+            for load in loads:
+                load.run_once(batch)
+        return {load.rows: load.medians() for load in loads}
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        for load in loads:
+            load.discard()
 
 
 def main():
@@ -140,14 +171,13 @@ def main():
     ensure_ogr2ogr()
     counts = sorted(int(r) for r in args.rows.split(","))
 
-    results = {}
+    results = measure(batch, counts, args.repeat)
     print("medians of %d runs, seconds" % args.repeat)
     print("%9s %8s %8s %8s %8s %7s %7s %7s %7s %8s %8s" % (
         "rows", "first", "reload", "ogr2ogr", "dd", "1st/ogr", "rel/ogr", "1st/dd", "rel/dd",
         "peak MB", "us/row"))
     for rows in counts:
-        m = measure(batch, rows, args.repeat, with_clear=rows == counts[-1])
-        results[rows] = m
+        m = results[rows]
         print("%9d %8.3f %8.3f %8.3f %8.3f %7.2f %7.2f %7.2f %7.2f %8.1f %8.2f" % (
             rows, m["first"], m["reload"], m["ogr2ogr"], m["dd"], m["first"] / m["ogr2ogr"],
             m["reload"] / m["ogr2ogr"], m["first"] / m["dd"], m["reload"] / m["dd"], m["peak"],
