@@ -15,15 +15,14 @@ every record is written):
   - clear   `clear-folios "" ""` (both boxes empty: the range 0 to 0);
   - ddcopy  `dd bs=1M` copying that inven.dbf to a new file.
 Ratios are medians of ours over medians of theirs. Peak memory is the largest maximum resident
-set size of our runs. Growth is the change of time per row from the smallest to the largest count.
+set size of our runs, as /usr/bin/time reports it. Growth is the change of time per row from the smallest to the largest count.
 
     bench/load_bench.py [--batch build/default/app/batch/tolvarimsek-batch]
                         [--rows 100000,1000000] [--repeat 3]
 
-gdal-bin is installed with apt-get when ogr2ogr is missing.
+gdal-bin and time are installed with apt-get when ogr2ogr or /usr/bin/time is missing.
 """
 import argparse
-import multiprocessing
 import os
 import random
 import shutil
@@ -54,27 +53,38 @@ def make_template(path, rows, seed=7):
         f.write(b"".join(chunk))
 
 
-def ensure_ogr2ogr():
-    if shutil.which("ogr2ogr"):
+def ensure_tools():
+    missing = [package for tool, package in (("ogr2ogr", "gdal-bin"), ("time", "time"))
+               if not shutil.which(tool)]
+    if not missing:
         return
-    print("ogr2ogr missing: installing gdal-bin", flush=True)
+    print("missing tools: installing %s" % " ".join(missing), flush=True)
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     subprocess.run(["apt-get", "update"], check=True, env=env, stdout=subprocess.DEVNULL)
-    subprocess.run(["apt-get", "install", "-y", "gdal-bin"], check=True, env=env,
+    subprocess.run(["apt-get", "install", "-y"] + missing, check=True, env=env,
                    stdout=subprocess.DEVNULL)
 
 
 def run_measured(cmd, cwd):
-    """Runs cmd in cwd; returns (seconds, peak RSS in MB)."""
+    """Runs cmd in cwd; returns seconds."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     err = proc.stderr.read().decode(errors="replace")  # before waiting: a full pipe would block
-    _, status, usage = os.wait4(proc.pid, 0)
+    status = proc.wait()
     seconds = time.perf_counter() - start
     proc.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
+    if status != 0:
         raise SystemExit("%s failed in %s: %s" % (cmd, cwd, err))
-    return seconds, usage.ru_maxrss / 1024.0
+    return seconds
+
+
+def run_with_peak(cmd, cwd):
+    """Runs cmd in cwd under /usr/bin/time; returns (seconds, peak RSS in MB). A child of this
+    script would start out with the script's resident pages counted as its own; time's child
+    starts from time's few."""
+    with tempfile.NamedTemporaryFile(mode="r", suffix=".rss") as rss:
+        seconds = run_measured([shutil.which("time"), "-f", "%M", "-o", rss.name] + cmd, cwd)
+        return seconds, int(rss.read().split()[-1]) / 1024.0
 
 
 def remove(*paths):
@@ -88,8 +98,8 @@ def remove(*paths):
 def dd_write_seconds(nbytes, folder):
     target = os.path.join(folder, "dd.out")
     count = max(1, (nbytes + (1 << 20) - 1) >> 20)
-    seconds, _ = run_measured(["dd", "bs=1M", "if=/dev/zero", "of=" + target,
-                               "count=%d" % count], folder)
+    seconds = run_measured(["dd", "bs=1M", "if=/dev/zero", "of=" + target, "count=%d" % count],
+                           folder)
     remove(target)
     return seconds
 
@@ -100,19 +110,12 @@ class Workload:
     def __init__(self, rows, with_clear):
         self.rows, self.with_clear = rows, with_clear
         self.work = tempfile.mkdtemp(prefix="tolv-load-")
-        # In a child process: a child of ours starts out with our resident pages counted as its
-        # own, so this process stays small for the peak memory figures to be the loads' own.
-        maker = multiprocessing.Process(target=make_template,
-                                        args=(os.path.join(self.work, "plantilla.csv"), rows))
-        maker.start()
-        maker.join()
-        if maker.exitcode != 0:
-            raise SystemExit("making the %d-row template failed" % rows)
+        make_template(os.path.join(self.work, "plantilla.csv"), rows)
         self.times = {name: [] for name in ("first", "reload", "ogr2ogr", "dd", "clear", "ddcopy")}
         self.peak = 0.0
 
     def ours(self, name, cmd):
-        t, m = run_measured(cmd, self.work)
+        t, m = run_with_peak(cmd, self.work)
         self.times[name].append(t)
         self.peak = max(self.peak, m)
 
@@ -127,14 +130,14 @@ class Workload:
             shutil.copyfile(inven, fresh)
         self.ours("reload", [batch, "load"])
         written = self.rows * (TEMPLATE_RECORD + INVENTORY_RECORD) + os.path.getsize(ntx)
-        self.times["ogr2ogr"].append(run_measured(["ogr2ogr"] + OGR_ARGS, w)[0])
+        self.times["ogr2ogr"].append(run_measured(["ogr2ogr"] + OGR_ARGS, w))
         self.times["dd"].append(dd_write_seconds(written, w))
         if self.with_clear:
             shutil.copyfile(fresh, inven)
             self.ours("clear", [batch, "clear-folios", "", ""])
             copy = os.path.join(w, "copy.dbf")
             self.times["ddcopy"].append(
-                run_measured(["dd", "bs=1M", "if=" + fresh, "of=" + copy], w)[0])
+                run_measured(["dd", "bs=1M", "if=" + fresh, "of=" + copy], w))
             remove(copy)
 
     def medians(self):
@@ -168,7 +171,7 @@ def main():
     ap.add_argument("--repeat", type=int, default=3, help="runs per measurement (median)")
     args = ap.parse_args()
     batch = os.path.abspath(args.batch)
-    ensure_ogr2ogr()
+    ensure_tools()
     counts = sorted(int(r) for r in args.rows.split(","))
 
     results = measure(batch, counts, args.repeat)
