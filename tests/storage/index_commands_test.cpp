@@ -151,6 +151,87 @@ TEST_F(IndexCommandsTest, ChangedKeyMovesAtWriteBack) {
   EXPECT_EQ(visitOrder(), (std::vector<std::int64_t>{4, 3, 2, 1}));
 }
 
+// A seek whose key the record after the last one found holds, in an index where no key occurs
+// twice, ends there without a search. Each round seeks a code and changes the found row, as the
+// product load does; the tables hold repeated codes in ways that a shortcut ignoring them would
+// answer with the later record.
+TEST_F(IndexCommandsTest, SeeksInTableOrderFindWhatTheIndexFinds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codes;
+    std::function<void()> change;                             // after the build
+    std::vector<std::pair<const char*, std::int64_t>> seeks;  // code, record found
+    bool searchesSkipped;
+  };
+  const auto appendCode = [](const char* code) {
+    return [code] {
+      ASSERT_TRUE(db::DBAPPEND());
+      db::fieldPut("codigo", code);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"distinct codes", {"C", "A", "B", "D"}, {}, {{"C", 1}, {"A", 2}, {"B", 3}, {"D", 4}}, true},
+      {"repeated at the build", {"B", "A", "B"}, {}, {{"B", 1}, {"A", 2}, {"B", 1}}, false},
+      {"repeated by an append", {"B", "A"}, appendCode("B"), {{"B", 1}, {"A", 2}, {"B", 1}}, false},
+      {"repeated by a changed code",
+       {"B", "A", "C"},
+       [] {
+         db::DBGOTO(3);
+         db::fieldPut("codigo", "B");
+       },
+       {{"B", 1}, {"A", 2}, {"B", 1}},
+       false},
+      {"missed, then appended",
+       {"A", "B"},
+       {},
+       {{"A", 1}, {"B", 2}, {"C", 0}, {"A", 1}, {"B", 2}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("inven.dbf");
+    makeInven(c.codes);
+    index();
+    if (c.change) c.change();
+    db::IndexFile* ix = db::controllingIndex(db::currentTable());
+    ASSERT_NE(ix, nullptr);
+    bool skipped = false;
+    for (const auto& [code, recno] : c.seeks) {
+      const std::uint64_t hits = ix->stats().cacheHits + ix->stats().pageReads;
+      const bool found = db::DBSEEK(pad(code, 40));
+      skipped |= ix->stats().cacheHits + ix->stats().pageReads == hits;
+      EXPECT_EQ(found, recno != 0) << code;
+      if (!found) {
+        ASSERT_TRUE(db::DBAPPEND());
+        db::fieldPut("codigo", code);
+      } else {
+        EXPECT_EQ(db::RECNO(), recno) << code;
+      }
+      db::fieldPut("descri", std::string("seen ") + code);
+    }
+    EXPECT_EQ(skipped, c.searchesSkipped);
+    db::DBCLOSEALL();
+  }
+  EXPECT_TRUE(shown().shown.empty());
+}
+
+// After a seek that needed no search the area still moves in key order from the found record.
+TEST_F(IndexCommandsTest, MovingOnAfterASeekWithoutSearch) {
+  makeInven({"C", "A", "B", "D"});
+  index();
+  for (const char* code : {"C", "A", "B"}) {
+    ASSERT_TRUE(db::DBSEEK(pad(code, 40)));
+    db::fieldPut("descri", "seen");
+  }
+  EXPECT_EQ(db::RECNO(), 3);
+  db::DBSKIP(1);
+  EXPECT_EQ(db::RECNO(), 1);  // C
+  db::DBSKIP(-2);
+  EXPECT_EQ(db::RECNO(), 2);  // A
+  db::DBSKIP(3);
+  EXPECT_EQ(db::RECNO(), 4);  // D
+}
+
 TEST_F(IndexCommandsTest, MovementFollowsTheIndex) {
   makeInven({"C", "A", "B", "A"});
   index();

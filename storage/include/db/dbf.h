@@ -69,6 +69,7 @@ class DbfTable : public Table {
   // which the assignment counts as done).
   bool putValue(std::size_t index, const rt::Value& v) override;
   bool getRecord(std::string_view& out) override;
+  bool peekRecord(std::uint32_t n, std::string_view& out) const override;
   bool putRecord(std::string_view bytes) override;
   // Before the first change of a record: "Write not allowed" 1025 on a read-only table, "Lock
   // required" 1022 on a shared one unless the record is the one this area appended.

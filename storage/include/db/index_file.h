@@ -111,6 +111,8 @@ class IndexFile {
   unsigned keyLength() const;
   unsigned maxKeys() const;
   bool unique() const;
+  // Whether no key occurs twice in the index, as far as known (false when not known).
+  bool distinctKeys() const;
   std::uint32_t root() const;
   std::uint32_t freeHead() const;
   std::uint16_t version() const;

@@ -113,6 +113,10 @@ class Table {
   // The record image (deletion flag + fields). Valid until the next operation on the table.
   virtual bool getRecord(std::string_view& out);
   virtual bool putRecord(std::string_view bytes);
+  // The newest bytes of record `n` when the table holds them in memory already (read ahead or
+  // gathered for writing): a look that reads nothing and raises nothing. Valid until the next
+  // operation on the table. Base: none at hand.
+  virtual bool peekRecord(std::uint32_t /*n*/, std::string_view& /*out*/) const { return false; }
   virtual bool goHot();
   virtual bool goCold();
   virtual bool flush();

@@ -22,10 +22,12 @@ class Builder final : public PairSink {
   explicit Builder(Tree& t) : t_(t), batch_(new char[kBatchPages * kPageSize]) {}
 
   void put(const char* key, std::uint32_t recno) override {
-    if (t_.unique) {  // the first record of a key keeps it
-      if (havePrev_ && std::memcmp(prev_.data(), key, t_.g.keyLength) == 0) return;
-      std::memcpy(prev_.data(), key, t_.g.keyLength);
-      havePrev_ = true;
+    const bool repeated = havePrev_ && std::memcmp(prev_.data(), key, t_.g.keyLength) == 0;
+    std::memcpy(prev_.data(), key, t_.g.keyLength);
+    havePrev_ = true;
+    if (repeated) {
+      if (t_.unique) return;  // the first record of a key keeps it
+      t_.distinct = false;
     }
     for (std::size_t level = 0;; ++level) {
       if (level == levels_.size()) {
@@ -117,6 +119,7 @@ bool Tree::build(KeySource& keys) {
   const std::uint32_t n = keys.count();
   std::array<char, kIndexMaxKeyLength> key;
   Builder builder(*this);
+  distinct = true;  // until the sorted keys show one twice
   {
     KeySorter sorter(g.keyLength, n, options.runSize);
     for (std::uint32_t recno = 1; recno <= n; ++recno) {

@@ -146,6 +146,7 @@ const std::string& IndexFile::keyExpr() const { return t_->keyExpr; }
 unsigned IndexFile::keyLength() const { return t_->g.keyLength; }
 unsigned IndexFile::maxKeys() const { return t_->g.maxKeys; }
 bool IndexFile::unique() const { return t_->unique; }
+bool IndexFile::distinctKeys() const { return t_->distinct; }
 std::uint32_t IndexFile::root() const { return t_->root; }
 std::uint32_t IndexFile::freeHead() const { return t_->freeHead; }
 std::uint16_t IndexFile::version() const { return t_->version; }

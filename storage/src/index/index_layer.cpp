@@ -130,10 +130,19 @@ class NtxLayer final : public IndexLayer {
       keyTypeError(t);
       return false;
     }
+    if (!findLast && nextHoldsKey(t, key.text())) {
+      // The pair is (key, that record); the cursor finds it from the record when the area next
+      // moves in key order.
+      cursor_.depth = 0;
+      if (!t.goTo(++lastFound_)) return false;
+      t.setFound(true);
+      return true;
+    }
     const bool found = index_->seek(cursor_, key.text(), findLast);
     if (!found && softSeek && findLast) {  // from the pair before the gap to the one after it
       if (cursor_.valid() ? !index_->next(cursor_) : !index_->first(cursor_)) cursor_.depth = 0;
     }
+    lastFound_ = found ? cursor_.recno : 0;
     if (!found && !(softSeek && cursor_.valid())) {
       t.goTo(t.recCount() + 1);
       return false;
@@ -170,10 +179,26 @@ class NtxLayer final : public IndexLayer {
     return true;
   }
 
+  // Whether the record after the one the last seek found holds `value` as its whole key, while
+  // no key occurs twice in the index: the seek of `value` then ends on that record without a
+  // search. Lists are often searched in the order of the table (a product list loaded again),
+  // and that record is usually read ahead already. Only bytes at hand are looked at.
+  bool nextHoldsKey(DbfNtxTable& t, std::string_view value) const {
+    std::string_view rec;
+    if (lastFound_ == 0 || rule_.field < 0 || value.size() < rule_.length || index_->unique() ||
+        !index_->distinctKeys() || lastFound_ >= t.recCount() || !t.peekRecord(lastFound_ + 1, rec))
+      return false;
+    const FieldInfo& f = t.fields()[static_cast<std::size_t>(rule_.field)];
+    std::array<char, kIndexMaxKeyLength> k;
+    putKey(k.data(), rec.substr(f.offset, static_cast<std::size_t>(f.width)), rule_.length);
+    return std::memcmp(k.data(), value.data(), rule_.length) == 0;
+  }
+
   std::unique_ptr<IndexFile> index_;
   IndexDef def_;
   KeyRule rule_;
   IndexCursor cursor_;
+  std::uint32_t lastFound_ = 0;  // the record the last seek found (0: none)
   std::array<char, kIndexMaxKeyLength> old_{}, new_{};
   bool haveOld_ = false;
 };

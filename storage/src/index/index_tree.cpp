@@ -383,7 +383,10 @@ void Tree::add(const char* key, std::uint32_t recno) {
   if (unique) {
     if (seek(path, key, g.keyLength)) return;  // the first record of a key keeps it
   }
-  if (!takeMiss(path, key)) descend(path, key, g.keyLength, true);
+  if (!takeMiss(path, key)) {
+    descend(path, key, g.keyLength, true);
+    distinct = false;  // the key may be there already
+  }
   int level = path.depth - 1;
   insertAt(path, level, static_cast<unsigned>(path.path[static_cast<std::size_t>(level)].pos), 0,
            recno, key);

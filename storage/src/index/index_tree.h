@@ -48,6 +48,9 @@ class Tree {
   bool headerDue = false;      // the update under way allocated or freed a page or moved the root
   bool headerPending = false;  // the header in memory is newer than the file's
   bool unique = false;
+  // No key occurs twice: known after a build that met none, and kept while every key added is
+  // one that a search had just missed. False when not known.
+  bool distinct = false;
   std::uint64_t generation = 1;
   IndexFile::Stats stats;
   PageCache cache;

@@ -540,6 +540,21 @@ bool DbfTable::getRecord(std::string_view& out) {
   return true;
 }
 
+bool DbfTable::peekRecord(std::uint32_t n, std::string_view& out) const {
+  // Where a read would look, newest first.
+  if (n == recNo_ && positioned_ && valid_) {
+    out = buffer_;
+    return true;
+  }
+  auto in = [&](const std::string& block, std::uint32_t first, std::uint32_t count) {
+    if (n < first || n - first >= count) return false;
+    out = std::string_view(block).substr(static_cast<std::size_t>(n - first) * recordLen_,
+                                         recordLen_);
+    return true;
+  };
+  return in(pending_, pendingFirst_, pendingCount_) || in(readAhead_, raFirst_, raCount_);
+}
+
 bool DbfTable::refusedReadOnly() {
   if (!readOnly_) return false;
   rt::ErrorObj e = makeError(rt::gen::kReadOnly, sub::driver::kReadOnly);
