@@ -132,6 +132,8 @@ class DbfTable : public Table {
   // The flush; without `commit` the file is not forced to disk (a scratch table's close).
   bool flushFile(bool commit);
   bool readRecordAt(std::uint32_t k, char* out);
+  // Record k among the gathered writes or the records read ahead (the newer first), or nullptr.
+  const char* heldRecord(std::uint32_t k) const;
   bool writeRecordAt(std::uint32_t k, const char* data);
   bool writeAll(std::uint64_t offset, const void* data, std::size_t n);
   // After gathered records went out at [at, at + n): see streamEnd_.

@@ -25,14 +25,19 @@ void putKey(char* out, std::string_view v, unsigned keyLength) {
   std::memset(out + n, ' ', keyLength - n);
 }
 
+// The key that record image `rec` gives by a key field rule.
+void fieldKey(const Table& t, const KeyRule& rule, std::string_view rec, char* out) {
+  const FieldInfo& f = t.fields()[static_cast<std::size_t>(rule.field)];
+  putKey(out, rec.substr(f.offset, static_cast<std::size_t>(f.width)), rule.length);
+}
+
 // The key of the current record (the blank record at end of file) into `out`; false after a
 // failure was raised.
 bool keyOf(DbfNtxTable& t, const KeyRule& rule, char* out) {
   if (rule.field >= 0) {
     std::string_view rec;
     if (!t.getRecord(rec)) return false;
-    const FieldInfo& f = t.fields()[static_cast<std::size_t>(rule.field)];
-    putKey(out, rec.substr(f.offset, static_cast<std::size_t>(f.width)), rule.length);
+    fieldKey(t, rule, rec, out);
     return true;
   }
   const rt::Value v = evalBlock(t, rule.block);
@@ -188,9 +193,8 @@ class NtxLayer final : public IndexLayer {
     if (lastFound_ == 0 || rule_.field < 0 || value.size() < rule_.length || index_->unique() ||
         !index_->distinctKeys() || lastFound_ >= t.recCount() || !t.peekRecord(lastFound_ + 1, rec))
       return false;
-    const FieldInfo& f = t.fields()[static_cast<std::size_t>(rule_.field)];
     std::array<char, kIndexMaxKeyLength> k;
-    putKey(k.data(), rec.substr(f.offset, static_cast<std::size_t>(f.width)), rule_.length);
+    fieldKey(t, rule_, rec, k.data());
     return std::memcmp(k.data(), value.data(), rule_.length) == 0;
   }
 

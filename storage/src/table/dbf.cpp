@@ -273,18 +273,20 @@ bool DbfTable::skip(std::int64_t n) {
 
 // --- record I/O --------------------------------------------------------------------------------
 
+const char* DbfTable::heldRecord(std::uint32_t k) const {
+  if (k >= pendingFirst_ && k - pendingFirst_ < pendingCount_)
+    return pending_.data() + static_cast<std::size_t>(k - pendingFirst_) * recordLen_;
+  if (k >= raFirst_ && k - raFirst_ < raCount_)
+    return readAhead_.data() + static_cast<std::size_t>(k - raFirst_) * recordLen_;
+  return nullptr;
+}
+
 bool DbfTable::readRecordAt(std::uint32_t k, char* out) {
   ++counters_.recordReads;
   const std::uint32_t previous = lastRead_;
   lastRead_ = k;
-  if (pendingCount_ > 0 && k >= pendingFirst_ && k - pendingFirst_ < pendingCount_) {
-    std::memcpy(out, pending_.data() + static_cast<std::size_t>(k - pendingFirst_) * recordLen_,
-                recordLen_);
-    return true;
-  }
-  if (raCount_ > 0 && k >= raFirst_ && k - raFirst_ < raCount_) {
-    std::memcpy(out, readAhead_.data() + static_cast<std::size_t>(k - raFirst_) * recordLen_,
-                recordLen_);
+  if (const char* held = heldRecord(k)) {
+    std::memcpy(out, held, recordLen_);
     return true;
   }
   const std::uint64_t at = headerLen_ + static_cast<std::uint64_t>(k - 1) * recordLen_;
@@ -541,18 +543,13 @@ bool DbfTable::getRecord(std::string_view& out) {
 }
 
 bool DbfTable::peekRecord(std::uint32_t n, std::string_view& out) const {
-  // Where a read would look, newest first.
-  if (n == recNo_ && positioned_ && valid_) {
+  if (n == recNo_ && positioned_ && valid_) {  // the buffer is newer than any held copy
     out = buffer_;
     return true;
   }
-  auto in = [&](const std::string& block, std::uint32_t first, std::uint32_t count) {
-    if (n < first || n - first >= count) return false;
-    out = std::string_view(block).substr(static_cast<std::size_t>(n - first) * recordLen_,
-                                         recordLen_);
-    return true;
-  };
-  return in(pending_, pendingFirst_, pendingCount_) || in(readAhead_, raFirst_, raCount_);
+  const char* held = heldRecord(n);
+  if (held) out = std::string_view(held, recordLen_);
+  return held != nullptr;
 }
 
 bool DbfTable::refusedReadOnly() {
