@@ -76,10 +76,7 @@ void ProgressLine::rows(std::uint64_t done) {
 
 void ProgressLine::clear() {
   if (shownWidth_ == 0) return;
-  // Not "\r" + std::string(...): GCC 12 at -O3 reports a false overlap there (bug 105329).
-  std::string blank(std::min(shownWidth_, room(columns_())) + 2, ' ');
-  blank.front() = blank.back() = '\r';
-  write_(blank);
+  write_("\r" + std::string(std::min(shownWidth_, room(columns_())), ' ') + "\r");
   shownWidth_ = 0;
 }
 
