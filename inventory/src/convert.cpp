@@ -23,7 +23,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 std::string asQuoted(const ExportField& f) {
   if (!f.quoted) return std::string(f.value());
   std::string s = "\"";
-  for (char c : f.value()) s += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : f.value()) {
+    if (c == '"') s += '"';  // doubled, as in the export
+    s += c;
+  }
   return s + "\"";
 }
 
@@ -35,6 +38,10 @@ class Converter {
  private:
   void note(C kind, std::uint64_t line, int column, std::string_view before,
             std::string_view after);
+  // Whether a change of that kind is still kept as an example: what it shows is made only then.
+  bool keeps(C kind) const {
+    return out_.changes[static_cast<std::size_t>(kind)].examples.size() < max_;
+  }
   void countVotes(const ExportRecord& r);
   void convertRecord(const ExportRecord& r);
   std::string text(const ExportField& f, std::uint64_t line, int column);
@@ -63,8 +70,7 @@ void Converter::note(C kind, std::uint64_t line, int column, std::string_view be
 
 void Converter::countVotes(const ExportRecord& r) {
   if (r.line == heading_.heading || r.blank()) return;
-  if (std::find(heading_.titles.begin(), heading_.titles.end(), r.line) != heading_.titles.end())
-    return;
+  if (heading_.isTitle(r.line)) return;
   for (int c = kStock; c <= kLastCost; ++c) {
     const SpreadsheetNumber n = readSpreadsheetNumber(r.value(static_cast<std::size_t>(c)));
     if (n.number) votes_.add(n);
@@ -73,7 +79,7 @@ void Converter::countVotes(const ExportRecord& r) {
 
 std::string Converter::text(const ExportField& f, std::uint64_t line, int column) {
   std::string v(f.value());
-  if (f.quoted) note(C::Unquoted, line, column, asQuoted(f), v);
+  if (f.quoted) note(C::Unquoted, line, column, keeps(C::Unquoted) ? asQuoted(f) : "", v);
   if (f.lineBreak) {
     const std::string before = v;
     std::string joined;
@@ -96,7 +102,7 @@ std::string Converter::text(const ExportField& f, std::uint64_t line, int column
 }
 
 std::string Converter::number(const ExportField& f, std::uint64_t line, int column) {
-  if (f.quoted) note(C::Unquoted, line, column, asQuoted(f), f.value());
+  if (f.quoted) note(C::Unquoted, line, column, keeps(C::Unquoted) ? asQuoted(f) : "", f.value());
   const std::string_view v = rt::trimBlanks(f.value());
   const SpreadsheetNumber n = readSpreadsheetNumber(v);
   const bool plainAlready = n.plain && !(n.ambiguous == '.' && out_.decimalMark == ',');
@@ -144,7 +150,7 @@ void Converter::convertRecord(const ExportRecord& r) {
     note(C::BlankLines, r.line, -1, {}, {});
     return;
   }
-  if (std::find(heading_.titles.begin(), heading_.titles.end(), r.line) != heading_.titles.end()) {
+  if (heading_.isTitle(r.line)) {
     std::string title;
     for (std::size_t k = 0; k < r.count; ++k)
       if (!r.value(k).empty()) title += (title.empty() ? "" : " ") + std::string(r.value(k));

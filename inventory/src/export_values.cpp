@@ -67,11 +67,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool isPlainNumber(std::string_view s) { return isPlainNumber(s, rt::VALLength(s)); }
+bool isPlainNumber(std::string_view text) { return isPlainNumber(text, rt::VALLength(text)); }
 
-bool isPlainNumber(std::string_view s, std::size_t numberEnd) {
+bool isPlainNumber(std::string_view text, std::size_t numberEnd) {
   if (numberEnd == 0) return false;
-  const std::string_view rest = s.substr(numberEnd);
+  const std::string_view rest = text.substr(numberEnd);
   if (allBlanks(rest)) return true;
   for (char c : rest)
     if (c != ' ' && (c < 9 || c > 13)) return false;

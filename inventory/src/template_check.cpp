@@ -248,7 +248,7 @@ void Checker::meant(const ExportRecord& r, const LoadRow* loadRow) {
   const LoadRow* row = wholeFileCause_ ? nullptr : loadRow;
   auto explainLines = [&] { explainedThrough_ = r.line + r.lines - 1; };
 
-  if (std::find(heading_.titles.begin(), heading_.titles.end(), r.line) != heading_.titles.end()) {
+  if (heading_.isTitle(r.line)) {
     std::string text;
     if (keeps(K::TitleLine))
       for (std::size_t k = 0; k < r.count; ++k)
@@ -486,7 +486,10 @@ void Checker::groupCodes() {
   auto byFirst = [](const Finding& a, const Finding& b) { return a.line < b.line; };
   std::sort(repeats.begin(), repeats.end(), byFirst);
   std::sort(cases.begin(), cases.end(), byFirst);
-  for (Finding& f : repeats) note(f.kind, std::move(f));
+  for (Finding& f : repeats) {
+    const K kind = f.kind;
+    note(kind, std::move(f));
+  }
   for (Finding& f : cases) note(K::CaseOnly, std::move(f));
 }
 

@@ -3,6 +3,7 @@
 // which reports them, and the conversion, which mends what can be mended.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ bool holdsNames(const ExportRecord& r);
 struct HeadingPlace {
   std::uint64_t heading = 0;
   std::vector<std::uint64_t> titles;
+  bool isTitle(std::uint64_t line) const {
+    return std::find(titles.begin(), titles.end(), line) != titles.end();
+  }
 };
 inline constexpr std::size_t kHeadingSearch = 10;  // records looked at
 HeadingPlace findHeading(const std::string& name, const ExportFormat& format, int& osCode);
