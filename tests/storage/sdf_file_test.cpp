@@ -1,6 +1,8 @@
 // The text-file reader on its own: its line rules against a model, its open and read errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,33 +18,45 @@ using testing_support::HandlerScope;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-// The images the reader yields from the first line to the end.
-std::vector<std::string> collect(const std::string& name, std::size_t recLen, db::SdfOptions o) {
+// A line as the reader gives it: its image, and how much of that came from the line.
+struct Line {
+  std::string image;
+  std::size_t length;
+  bool operator==(const Line&) const = default;
+};
+void PrintTo(const Line& l, std::ostream* os) {
+  *os << testing::PrintToString(l.image) << " (" << l.length << " from the line)";
+}
+
+// The lines the reader yields from the first to the end.
+std::vector<Line> collect(const std::string& name, std::size_t recLen, db::SdfOptions o) {
   std::unique_ptr<db::SdfFile> f = db::SdfFile::open(name, recLen, o);
-  std::vector<std::string> out;
+  std::vector<Line> out;
   if (!f) return out;
   for (std::uint64_t expectNo = 1; !f->eof(); ++expectNo) {
     EXPECT_EQ(f->recNo(), expectNo);
     EXPECT_EQ(f->record()[0], ' ');
-    out.emplace_back(f->image());
+    out.push_back({std::string(f->image()), f->lineLength()});
     f->skip();
   }
   EXPECT_EQ(f->recNo(), out.size() + 1);
   EXPECT_EQ(f->image(), std::string(recLen, ' '));
+  EXPECT_EQ(f->lineLength(), 0u);
   return out;
 }
 
 // What the rules amount to: drop a final 0x1A, split at every CR LF, no part after the last
 // terminator; each line cut or blank-filled to the record length.
-std::vector<std::string> model(std::string bytes, std::size_t recLen) {
+std::vector<Line> model(std::string bytes, std::size_t recLen) {
   if (!bytes.empty() && bytes.back() == '\x1A') bytes.pop_back();
-  std::vector<std::string> out;
+  std::vector<Line> out;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t p = bytes.find("\r\n", start);
     std::string line = bytes.substr(start, p == std::string::npos ? std::string::npos : p - start);
+    const std::size_t length = std::min(line.size(), recLen);
     line.resize(recLen, ' ');
-    out.push_back(line);
+    out.push_back({line, length});
     if (p == std::string::npos) break;
     start = p + 2;
   }

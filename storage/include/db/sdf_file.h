@@ -55,6 +55,8 @@ class SdfFile {
   // The deletion-flag byte (always a blank) followed by the image: 1 + recordLength bytes.
   std::string_view record() const { return {buf_.get(), 1 + recLen_}; }
   std::string_view image() const { return {buf_.get() + 1, recLen_}; }
+  // How many bytes of the image came from the line; the blanks after them are padding.
+  std::size_t lineLength() const { return lineLength_; }
 
   const std::string& fileName() const { return name_; }
   std::size_t recordLength() const { return recLen_; }
@@ -74,6 +76,8 @@ class SdfFile {
   std::int64_t scanPastLongLine(std::uint64_t start);
   // Up to `n` bytes at `offset` into `dst`: fewer only at the end of the file.
   std::size_t readWindow(std::uint64_t offset, char* dst, std::size_t n);
+  // The same bytes where they lie: in the read-ahead block, or read into `dst` without one.
+  const char* bytesAt(std::uint64_t offset, char* dst, std::size_t n, std::size_t& got);
   std::size_t readFile(std::uint64_t offset, char* dst, std::size_t n);
 
   // Next-line offset: a real offset, or one of these (a real next line never starts at 0).
@@ -85,6 +89,8 @@ class SdfFile {
   std::size_t window_;           // recLen_ + kTermLen + 2
   std::unique_ptr<char[]> buf_;  // 1 + window_ bytes: flag byte, then the window at the image
   std::uint64_t lineStart_ = 0;
+  std::size_t lineLength_ = 0;
+  std::size_t written_ = 0;  // bytes of the buffer after the flag that may not be blanks
   std::int64_t nextLine_ = kNoLine;
   std::uint64_t recNo_ = 1;
   bool eof_ = true;

@@ -80,13 +80,17 @@ void SdfFile::skip() {
 void SdfFile::setEnd() {
   eof_ = true;
   positioned_ = false;
-  std::memset(buf_.get() + 1, ' ', recLen_);
+  lineLength_ = 0;
+  std::memset(buf_.get() + 1, ' ', std::min(written_, recLen_));
+  written_ = 0;
 }
 
 void SdfFile::readLine(std::uint64_t start) {
   char* img = buf_.get() + 1;
-  std::size_t n = readWindow(start, img, window_);
-  if (n > 0 && n < window_ && img[n - 1] == kEofMark) --n;
+  std::size_t n = 0;
+  const char* win = bytesAt(start, img, window_, n);
+  if (win == img) written_ = std::max(written_, n);
+  if (n > 0 && n < window_ && win[n - 1] == kEofMark) --n;
   if (n == 0) {
     setEnd();
     return;
@@ -94,16 +98,24 @@ void SdfFile::readLine(std::uint64_t start) {
   positioned_ = true;
   eof_ = false;
   lineStart_ = start;
-  std::size_t p = findTerminator(img, n);
+  std::size_t p = findTerminator(win, n);
+  lineLength_ = std::min(p, recLen_);
   if (p < n) {
     nextLine_ = static_cast<std::int64_t>(start + p + kTermLen);
   } else if (n < window_) {
     nextLine_ = kNoLine;  // the last line, running to the end of the file
   } else {
-    nextLine_ = kLongLine;  // its end lies beyond this window
+    nextLine_ = kLongLine;  // its end lies beyond this window, searched from the buffer's copy
+    if (win != img) std::memcpy(img, win, n);
+    written_ = window_;
     return;
   }
-  if (p < recLen_) std::memset(img + p, ' ', recLen_ - p);
+  // Only the line's bytes are copied, and only what an earlier line left after them is blanked:
+  // most lines are far shorter than the record.
+  if (win != img) std::memcpy(img, win, lineLength_);
+  const std::size_t dirty = std::min(written_, recLen_);
+  if (dirty > lineLength_) std::memset(img + lineLength_, ' ', dirty - lineLength_);
+  written_ = lineLength_;
 }
 
 std::int64_t SdfFile::scanPastLongLine(std::uint64_t start) {
@@ -127,7 +139,17 @@ std::int64_t SdfFile::scanPastLongLine(std::uint64_t start) {
 }
 
 std::size_t SdfFile::readWindow(std::uint64_t offset, char* dst, std::size_t n) {
-  if (!ahead_) return readFile(offset, dst, n);
+  std::size_t got = 0;
+  const char* src = bytesAt(offset, dst, n, got);
+  if (src != dst) std::memcpy(dst, src, got);
+  return got;
+}
+
+const char* SdfFile::bytesAt(std::uint64_t offset, char* dst, std::size_t n, std::size_t& got) {
+  if (!ahead_) {
+    got = readFile(offset, dst, n);
+    return dst;
+  }
   std::uint64_t end = aheadOff_ + aheadLen_;
   bool inBlock = offset >= aheadOff_ && (offset + n <= end || (aheadEof_ && offset <= end));
   if (!inBlock) {
@@ -136,9 +158,8 @@ std::size_t SdfFile::readWindow(std::uint64_t offset, char* dst, std::size_t n) 
     aheadEof_ = aheadLen_ < aheadSize_;
     end = aheadOff_ + aheadLen_;
   }
-  std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(n, end - offset));
-  std::memcpy(dst, ahead_.get() + (offset - aheadOff_), got);
-  return got;
+  got = static_cast<std::size_t>(std::min<std::uint64_t>(n, end - offset));
+  return ahead_.get() + (offset - aheadOff_);
 }
 
 std::size_t SdfFile::readFile(std::uint64_t offset, char* dst, std::size_t n) {
