@@ -79,6 +79,7 @@ bool isPlainNumber(std::string_view text, std::size_t numberEnd) {
 }
 
 bool allBlanks(std::string_view s) {
+  if (s.empty()) return true;
   static const std::string blanks(256, ' ');
   for (; s.size() > blanks.size(); s.remove_prefix(blanks.size()))
     if (std::memcmp(s.data(), blanks.data(), blanks.size()) != 0) return false;

@@ -74,6 +74,7 @@ constexpr std::size_t kAlwaysFits = 12;
 struct LoadRow {
   std::uint64_t line = 0;
   std::string_view image;  // the record image: `campo` and the bytes after it
+  std::size_t length = 0;  // the image's bytes from the line, before its padding
   Columns cols;
   std::array<bool, kNumberColumns> fits{};
   std::array<bool, kNumberColumns> plain{};  // VAL reads the whole column
@@ -89,6 +90,10 @@ struct LoadRow {
         rt::trimTrailingBlanks(cols.col[static_cast<std::size_t>(c)].substr(0, width)));
   }
   std::string storedCode() const { return std::string(rt::trimTrailingBlanks(view(key))); }
+  // `campo` without the padding after the line.
+  std::string_view campo() const {
+    return image.substr(0, std::min(length, static_cast<std::size_t>(kLineWidth)));
+  }
   // The number column `c` as its field would hold it; asterisks when it does not fit.
   std::string number(int c) const {
     const FieldLayout& f = columnField(static_cast<Column>(c));
@@ -214,8 +219,10 @@ void Checker::note(K kind, std::uint64_t line, int column, std::string_view text
 void Checker::readRow(const db::SdfFile& lines, LoadRow& row) {
   row.line = lines.recNo();
   row.image = lines.image();
-  const std::string_view campo = row.image.substr(0, static_cast<std::size_t>(kLineWidth));
-  row.cols = splitColumns(campo);
+  row.length = lines.lineLength();
+  // The padding would only be blanks at the end of the last column, which no finding tells from
+  // none: the line is split without it.
+  row.cols = splitColumns(row.campo());
   // Numbers are stored while the line is split, before any row is dropped.
   for (int c = kStock; c <= kLastCost; ++c) {
     const std::string_view text = row.cols.col[static_cast<std::size_t>(c)];
@@ -370,7 +377,7 @@ void Checker::loaded(const LoadRow& row, bool explained) {
     const bool emptyExtra = row.cols.extra.find_first_not_of(", ") == std::string_view::npos;
     if (row.cols.commas < 6 || (row.cols.commas > 6 && !emptyExtra))
       note(K::Columns, row.line, -1, {}, nullptr, row.cols.commas + 1);
-    if (!allBlanks(row.image.substr(static_cast<std::size_t>(kLineWidth))))
+    if (!allBlanks(row.image.substr(0, row.length).substr(row.campo().size())))
       note(K::LongLine, row.line, -1, {}, nullptr);
     for (Column c : kTextColumns) {
       const FieldLayout& field = columnField(c);
@@ -413,8 +420,6 @@ void Checker::groupCodes() {
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t e = i + 1;
     while (e < entries.size() && entries[e].hash == entries[i].hash) ++e;
-    run.assign(entries.begin() + static_cast<std::ptrdiff_t>(i),
-               entries.begin() + static_cast<std::ptrdiff_t>(e));
     while (j < known.size() && known[j].hash < entries[i].hash) ++j;
     // The code is looked up only when the inventory has one of its hash: a read from anywhere
     // in the list costs more than the rest of the grouping.
@@ -429,6 +434,8 @@ void Checker::groupCodes() {
       i = e;
       continue;
     }
+    run.assign(entries.begin() + static_cast<std::ptrdiff_t>(i),
+               entries.begin() + static_cast<std::ptrdiff_t>(e));
     while (!run.empty()) {
       // The codes equal to the first but for letter case, in line order.
       const std::string_view first = keys(run[0].index);
@@ -589,7 +596,7 @@ bool Checker::run(CheckFailure& failure) {
     if (row.line == 1 && format.encoding == Encoding::Utf8WithMark) return true;
     if (format.loneLf + format.loneCr == 0) return false;
     // A line end the load misses.
-    const std::string_view campo = row.image.substr(0, static_cast<std::size_t>(kLineWidth));
+    const std::string_view campo = row.campo();
     return campo.find('\r') != std::string_view::npos || campo.find('\n') != std::string_view::npos;
   };
   LoadRow row;
