@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,28 @@ void expectSameAsWalk(const std::string& line) {
   std::vector<std::string> want = walk(line);
   for (std::size_t k = 0; k < 7; ++k)
     EXPECT_EQ(got.col[k], want[k]) << "column " << k << " of [" << line << "]";
+  EXPECT_EQ(got.commas, std::count(line.begin(), line.end(), ','));
 }
 
 TEST(Splitter, MatchesTheCharacterWalk) {
   for (const char* line :
        {"A1,Tornillo,PZA,10,2.5,3,R1", "A1,Tornillo,PZA", "no commas at all", "a,b,c,d,e,f,g,h,i,j",
-        ",,,,,,,", ",lead", "trail,", "", ",", "x,  spaced  ,\"quoted\",N/A,,,loc"})
+        ",,,,,,,", ",lead", "trail,", "", ",", "x,  spaced  ,\"quoted\",N/A,,,loc"}) {
     expectSameAsWalk(pad240(line));
+    expectSameAsWalk(line);
+  }
+}
+
+// Lines of every length, unpadded, of commas and of the bytes a word-wide search could take for
+// one: a comma with its top bit set, its neighbours, NUL, 0xFF.
+TEST(Splitter, FindsEveryCommaAndNothingElseInAnyByte) {
+  const char bytes[] = {',', 'a', '\xAC', '-', '+', '\0', '\xFF', ' '};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string line(rng() % 40, ' ');
+    for (char& c : line) c = bytes[rng() % sizeof bytes];
+    expectSameAsWalk(line);
+  }
 }
 
 TEST(Splitter, PaddingGoesToTheLastColumnReached) {
