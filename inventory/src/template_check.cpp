@@ -416,14 +416,16 @@ void Checker::groupCodes() {
     run.assign(entries.begin() + static_cast<std::ptrdiff_t>(i),
                entries.begin() + static_cast<std::ptrdiff_t>(e));
     while (j < known.size() && known[j].hash < entries[i].hash) ++j;
-    auto countKnown = [&](std::string_view k) {
+    // The code is looked up only when the inventory has one of its hash: a read from anywhere
+    // in the list costs more than the rest of the grouping.
+    auto countKnown = [&](std::size_t product) {
       bool isKnown = false;
       for (std::size_t m = j; m < known.size() && known[m].hash == entries[i].hash && !isKnown; ++m)
-        isKnown = inventory_.code(known[m].index) == k;
+        isKnown = inventory_.code(known[m].index) == keys(product);
       ++(isKnown ? c.updatedCodes : c.newCodes);
     };
     if (e == i + 1) {  // a code met once: nearly all of them
-      countKnown(keys(entries[i].index));
+      countKnown(entries[i].index);
       i = e;
       continue;
     }
@@ -451,7 +453,7 @@ void Checker::groupCodes() {
         same->lines.push_back(codeLine_[x.index]);
         same->texts.push_back(written(x.index));
       }
-      for (const Finding& f : byCase) countKnown(keys(static_cast<std::size_t>(f.number)));
+      for (const Finding& f : byCase) countKnown(static_cast<std::size_t>(f.number));
       if (wholeFileCause_) continue;
       for (Finding& f : byCase) {
         if (f.lines.size() < 2) continue;

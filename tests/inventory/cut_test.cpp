@@ -49,7 +49,7 @@ class Refuse final : public rt::ErrorPresenter {
 std::string productList(int products, const std::string& descriptionTail) {
   std::string csv = "CODIGO,DESCRIPCION,UNIDAD,EXISTENCIA,COSTO,ULTIMO,LUGAR\r\n";
   for (int i = 1; i <= products; ++i) {
-    char code[8];
+    char code[16];  // room for any int, so no count can cut the code
     std::snprintf(code, sizeof code, "P%03d", i);
     csv += std::string(code) + ",Producto " + std::to_string(i) + descriptionTail + ",PZA," +
            std::to_string(i * 3) + "," + std::to_string(i) + ".25,1.5,A" + std::to_string(i % 4) +

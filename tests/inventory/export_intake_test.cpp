@@ -1,13 +1,19 @@
 // Exports as spreadsheets and shop systems write them (tests/inventory/exports), each taken
-// from its export to the inventory as a store would: the check names what is wrong, the
-// conversion mends what can be mended, and the load stores what the export meant.
+// from its export to the inventory as a store would: the check names what is wrong, in English
+// and in Spanish, the conversion mends what can be mended, and the load stores what the export
+// meant.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "check_report.h"
 #include "db/workarea.h"
 #include "inv/actions.h"
 #include "inv/convert.h"
@@ -38,11 +44,63 @@ std::string names(const std::set<K>& kinds) {
   return s;
 }
 
-inv::TemplateCheck check() {
+// The report's headings of what needs attention ("Byte-order mark (1):"), without their counts.
+std::string headings(const std::string& report) {
+  std::string s;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t count = line.rfind(" (");
+    if (line.empty() || line[0] == ' ' || !line.ends_with("):") || count == std::string::npos ||
+        line.find_first_not_of("0123456789", count + 2) != line.size() - 2)
+      continue;
+    s += (s.empty() ? "" : " | ") + line.substr(0, count);
+  }
+  return s;
+}
+
+// How the report names each cause the exports below show, in English and in Spanish.
+const std::map<K, std::pair<std::string, std::string>> kCauses = {
+    {K::Utf16, {"UTF-16 text", "Texto UTF-16"}},
+    {K::ByteOrderMark, {"Byte-order mark", "Marca de orden de bytes"}},
+    {K::Separator, {"Fields not separated by commas", "Campos no separados por comas"}},
+    {K::LineEnds, {"Line ends other than CR LF", "Fines de línea que no son CR LF"}},
+    {K::TitleLine, {"Title lines above the heading", "Líneas de título sobre el encabezado"}},
+    {K::HeadingAsProduct, {"Heading stored as a product", "Encabezado guardado como producto"}},
+    {K::DroppedProduct, {"Products dropped as headings", "Productos tomados por encabezado"}},
+    {K::CommaInQuotes, {"Commas inside quotes", "Comas dentro de comillas"}},
+    {K::Quotes, {"Values in quotes", "Valores entre comillas"}},
+    {K::DecimalComma, {"Numbers with a decimal comma", "Números con coma decimal"}},
+    {K::ThousandsSeparator,
+     {"Numbers with thousands separators", "Números con separador de miles"}},
+    {K::CurrencySign, {"Numbers with a currency sign", "Números con signo de moneda"}},
+    {K::InnerBlank, {"Numbers with blanks inside", "Números con espacios entre cifras"}},
+    {K::Utf8Text, {"Text in UTF-8", "Texto en UTF-8"}},
+    {K::ExponentCode, {"Codes in exponent notation", "Códigos en notación exponencial"}},
+    {K::LeadingBlank, {"Codes with blanks in front", "Códigos con espacios delante"}},
+    {K::RepeatedCode, {"Codes listed more than once", "Códigos repetidos"}},
+    {K::CaseOnly, {"Codes differing only in letter case", "Códigos que difieren en mayúsculas"}},
+    {K::CutCharacter, {"Values cut inside a character", "Valores cortados en medio carácter"}},
+};
+
+std::string causes(const std::set<K>& kinds, rt::Lang lang) {
+  std::string s;
+  for (K k : kinds) {
+    const auto& [english, spanish] = kCauses.at(k);
+    s += (s.empty() ? "" : " | ") + (lang == rt::Lang::Spanish ? spanish : english);
+  }
+  return s;
+}
+
+// Checks the template and expects `kinds` to need attention, each named in both languages; the
+// command exits 3 exactly when something does.
+void expectCheckFinds(const std::set<K>& kinds) {
   inv::TemplateCheck c;
   inv::CheckFailure f;
-  EXPECT_TRUE(inv::checkTemplate({}, c, f)) << f.file << " " << f.osCode;
-  return c;
+  ASSERT_TRUE(inv::checkTemplate({}, c, f)) << f.file << " " << f.osCode;
+  EXPECT_EQ(names(attentionKinds(c)), names(kinds));
+  EXPECT_EQ(c.needsAttention(), !kinds.empty());
+  for (rt::Lang lang : {rt::Lang::English, rt::Lang::Spanish})
+    EXPECT_EQ(headings(batch::checkReportText(c, lang)), causes(kinds, lang));
 }
 
 struct Sink : inv::StatusSink {
@@ -50,7 +108,8 @@ struct Sink : inv::StatusSink {
   std::string status;
 };
 
-// A product as inven.dbf holds it, each field without the blanks around it.
+// A product as inven.dbf holds it: texts without the blanks that pad them on the right, numbers
+// without those on the left. A blank in front of a code is kept: it makes another product.
 struct Row {
   std::string codigo, descri, unidad, existen, costprom, ultcosto, localiza;
   bool operator==(const Row&) const = default;
@@ -64,16 +123,17 @@ void PrintTo(const Row& r, std::ostream* os) {
 std::vector<Row> inventory() {
   const testing_support::TableBytes t = testing_support::readTable("inven.dbf");
   std::vector<Row> rows;
-  auto trimmed = [&](std::size_t k, const char* name) {
+  auto text = [&](std::size_t k, const char* name) {
     std::string s = t.field(k, name);
-    s.erase(0, s.find_first_not_of(' '));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
+    return s.erase(s.find_last_not_of(' ') + 1);
+  };
+  auto number = [&](std::size_t k, const char* name) {
+    std::string s = t.field(k, name);
+    return s.erase(0, s.find_first_not_of(' '));
   };
   for (std::size_t k = 1; k <= t.records(); ++k)
-    rows.push_back({trimmed(k, "CODIGO"), trimmed(k, "DESCRI"), trimmed(k, "UNIDAD"),
-                    trimmed(k, "EXISTEN"), trimmed(k, "COSTPROM"), trimmed(k, "ULTCOSTO"),
-                    trimmed(k, "LOCALIZA")});
+    rows.push_back({text(k, "CODIGO"), text(k, "DESCRI"), text(k, "UNIDAD"), number(k, "EXISTEN"),
+                    number(k, "COSTPROM"), number(k, "ULTCOSTO"), text(k, "LOCALIZA")});
   return rows;
 }
 
@@ -82,6 +142,7 @@ struct Export {
   std::set<K> found;         // what the check names on the export as it is
   std::set<K> afterConvert;  // ... on the converted template: only what the export had lost
   std::vector<Row> stored;   // inven.dbf after loading the converted template
+  std::uint64_t lost = 0;    // values the conversion could not restore
 };
 
 const Row kTornillo{"TOR-0001", "Tornillo hexagonal 1/4", "PZA", "120.00000", "2.50000", "2.75000",
@@ -129,7 +190,8 @@ const std::vector<Export>& exports() {
        {K::ExponentCode, K::RepeatedCode},
        {K::ExponentCode, K::RepeatedCode},
        {{"7.50105E+12", "Refresco de naranja 600 ml", "PZA", "24.00000", "9.50000", "10.00000",
-         "F-01"}}},
+         "F-01"}},
+       2},
       // Two products or one misspelt: only the store can tell, so the codes stay as they are.
       {"case-only.csv",
        {K::CaseOnly},
@@ -175,13 +237,14 @@ TEST_P(ExportIntake, CheckNamesTheCauseConvertMendsItAndTheLoadStoresWhatWasMean
   const std::string bytes = readFile(fs::path(TOLV_EXPORTS_DIR) / e.file);
   writeFile("plantilla.csv", bytes);
 
-  EXPECT_EQ(names(attentionKinds(check())), names(e.found));
+  expectCheckFinds(e.found);
 
   inv::Conversion conversion;
   inv::CheckFailure failure;
   ASSERT_TRUE(inv::convertExport("plantilla.csv", 20, conversion, failure)) << failure.file;
   EXPECT_EQ(readFile("plantilla.csv.bak"), bytes);  // the export, kept whole
-  EXPECT_EQ(names(attentionKinds(check())), names(e.afterConvert));
+  EXPECT_EQ(conversion.lost(), e.lost);
+  expectCheckFinds(e.afterConvert);
 
   Sink sink;
   {
