@@ -13,20 +13,13 @@ PageCache::PageCache(std::size_t capacity) : capacity_(std::max<std::size_t>(cap
 
 void PageCache::mapInsert(std::uint32_t offset, int slot) {
   const std::size_t n = offset / kPageSize;
-  if (n >= map_.size()) {
-    map_.resize(std::max(n + 1, 2 * map_.size()), kNone);
-    identity_.resize(map_.size() / 64 + 1, 0);
-  }
+  if (n >= map_.size()) map_.resize(std::max(n + 1, 2 * map_.size()), kNone);
   map_[n] = slot;
-  if (n >= 1 && static_cast<std::size_t>(slot) == n - 1)
-    identity_[(n - 1) / 64] |= std::uint64_t{1} << ((n - 1) % 64);
 }
 
 void PageCache::mapErase(std::uint32_t offset) {
   const std::size_t n = offset / kPageSize;
   if (n < map_.size()) map_[n] = kNone;
-  if (n >= 1 && (n - 1) / 64 < identity_.size())
-    identity_[(n - 1) / 64] &= ~(std::uint64_t{1} << ((n - 1) % 64));
 }
 
 char* PageCache::find(std::uint32_t offset) {
@@ -43,12 +36,8 @@ char* PageCache::find(std::uint32_t offset) {
 }
 
 int PageCache::newSlot() {
-  // Every user writes a page before reading it.
-  const std::size_t n = meta_.size();
-  if (n == 0)
-    first_.reset(new char[kFirstPages * kPageSize]);
-  else if (n >= kFirstPages && (n - kFirstPages) % kLargePages == 0)
-    large_.push_back(rt::os::allocateLargeBlock());
+  if (meta_.size() % kBlockPages == 0)
+    blocks_.push_back(rt::os::allocateLargeBlock());  // every user writes a page first
   meta_.emplace_back();
   return static_cast<int>(meta_.size() - 1);
 }
@@ -141,7 +130,6 @@ void PageCache::clear() {
     free_.push_back(static_cast<int>(s));
   }
   std::fill(map_.begin(), map_.end(), kNone);
-  std::fill(identity_.begin(), identity_.end(), 0);
   dirty_.clear();
 }
 

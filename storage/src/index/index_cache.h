@@ -72,11 +72,8 @@ class PageCache {
   void clear();
 
  private:
-  // The first pages come from one ordinary block, so that a small index costs little; beyond
-  // them the cache grows in large blocks: a search across a big index then costs far fewer
-  // address translations.
-  static constexpr std::size_t kFirstPages = 64;
-  static constexpr std::size_t kLargePages = rt::os::kLargeBlockBytes / kPageSize;
+  // Large blocks: a search across a big index then costs far fewer address translations.
+  static constexpr std::size_t kBlockPages = rt::os::kLargeBlockBytes / kPageSize;
 
   // Kept apart from the page bytes so that a lookup touches few cache lines.
   struct Meta {
@@ -89,33 +86,27 @@ class PageCache {
   int lookup(std::uint32_t offset) const {
     const std::size_t n = offset / kPageSize;
     // Pages taken from the end of the file as the cache filled sit in the slot before their
-    // number, which a small bitmap tells without touching the larger table.
+    // number, whose record (which a use reads next anyway) tells without touching the table.
     const std::size_t k = n - 1;  // wraps for the header's offset: no such slot
-    if (k < identity_.size() * 64 && (identity_[k / 64] >> (k % 64) & 1) != 0)
-      return static_cast<int>(k);
+    if (k < meta_.size() && meta_[k].used && meta_[k].offset == offset) return static_cast<int>(k);
     return n < map_.size() ? map_[n] : kNone;
   }
   void mapInsert(std::uint32_t offset, int slot);
   void mapErase(std::uint32_t offset);
   char* data(int slot) const {
     const auto s = static_cast<std::size_t>(slot);
-    if (s < kFirstPages) return first_.get() + s * kPageSize;
-    const std::size_t l = s - kFirstPages;
-    return large_[l / kLargePages].get() + (l % kLargePages) * kPageSize;
+    return blocks_[s / kBlockPages].get() + (s % kBlockPages) * kPageSize;
   }
   int newSlot();
   int takeSlot();
 
   std::size_t capacity_;
   std::vector<Meta> meta_;
-  std::unique_ptr<char[]> first_;
-  std::vector<rt::os::LargeBlock> large_;
+  std::vector<rt::os::LargeBlock> blocks_;
   std::vector<int> free_;
   // The slot of each cached page by page number: a few bytes per page of the file, and a
   // lookup is one load.
   std::vector<int> map_;
-  // Bit k: page k + 1 is cached in slot k.
-  std::vector<std::uint64_t> identity_;
   std::size_t hand_ = 0;
   std::uint64_t op_ = 1;
   std::vector<std::uint32_t> dirty_;
