@@ -12,7 +12,7 @@ printed):
             the inventory table and the index file).
 At the largest row count also, each time over the freshly loaded inven.dbf (every folio blank, so
 every record is written):
-  - clear   `clear-folios "" ""` (both boxes empty: the range 0 to 0);
+  - clear   `clear-folios 0 0`;
   - ddcopy  `dd bs=1M` copying that inven.dbf to a new file.
 Ratios are medians of ours over medians of theirs. Peak memory is the largest maximum resident
 set size of our runs, as /usr/bin/time reports it. Growth is the change of time per row from the smallest to the largest count.
@@ -147,7 +147,7 @@ class Workload:
         self.times["dd"].append(dd_write_seconds(written, w))
         if self.with_clear:
             shutil.copyfile(fresh, inven)
-            self.ours("clear", [batch, "clear-folios", "", ""])
+            self.ours("clear", [batch, "clear-folios", "0", "0"])
             copy = os.path.join(w, "copy.dbf")
             self.times["ddcopy"].append(
                 run_measured(["dd", "bs=1M", "if=" + fresh, "of=" + copy], w))
