@@ -151,10 +151,7 @@ void Converter::convertRecord(const ExportRecord& r) {
     return;
   }
   if (heading_.isTitle(r.line)) {
-    std::string title;
-    for (std::size_t k = 0; k < r.count; ++k)
-      if (!r.value(k).empty()) title += (title.empty() ? "" : " ") + std::string(r.value(k));
-    note(C::TitleDropped, r.line, -1, title, {});
+    note(C::TitleDropped, r.line, -1, r.titleText(), {});
     return;
   }
   const bool isHeading = r.line == heading_.heading;

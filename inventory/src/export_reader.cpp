@@ -229,6 +229,13 @@ bool ExportRecord::blank() const {
   return true;
 }
 
+std::string ExportRecord::titleText() const {
+  std::string text;
+  for (std::size_t k = 0; k < count; ++k)
+    if (!value(k).empty()) text += (text.empty() ? "" : " ") + std::string(value(k));
+  return text;
+}
+
 bool readExportFormat(const std::string& name, ExportFormat& out, int& osCode) {
   out = ExportFormat{};
   auto file = rt::os::os().open(name, readShared(), &osCode);

@@ -256,11 +256,7 @@ void Checker::meant(const ExportRecord& r, const LoadRow* loadRow) {
   auto explainLines = [&] { explainedThrough_ = r.line + r.lines - 1; };
 
   if (heading_.isTitle(r.line)) {
-    std::string text;
-    if (keeps(K::TitleLine))
-      for (std::size_t k = 0; k < r.count; ++k)
-        if (!r.value(k).empty()) text += (text.empty() ? "" : " ") + std::string(r.value(k));
-    note(K::TitleLine, r.line, -1, text, row);
+    note(K::TitleLine, r.line, -1, keeps(K::TitleLine) ? r.titleText() : std::string(), row);
     explainLines();
     return;
   }

@@ -98,9 +98,7 @@ std::string reason(int code, Lang lang) {
   std::string why;
   switch (code) {
     case os::code::kDiskFull:
-    case 39:  // the disk is full (a write at a fixed place)
-      why = es ? "el disco está lleno" : "the disk is full";
-      break;
+    case os::code::kHandleDiskFull: why = es ? "el disco está lleno" : "the disk is full"; break;
     case os::code::kAccessDenied: why = es ? "acceso denegado" : "access is denied"; break;
     case os::code::kSharing:
       why = es ? "otro programa lo tiene abierto" : "another program has it open";

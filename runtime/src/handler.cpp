@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "rt/os.h"
+
 namespace rt {
 namespace {
 std::string gBusyFile;
@@ -11,7 +13,8 @@ Value handleError(ErrorObj& e, ErrorPresenter& presenter) {
   if (e.gencode == gen::kZeroDivisor) return Value(std::int64_t{0});
   // A template held by another program is not passed over: the load would import nothing and
   // still report success. It goes to the dialog, whose Retry waits for the program to let go.
-  const bool heldTable = e.gencode == gen::kOpen && e.oscode == 32 && e.subsystem != "SDF";
+  const bool heldTable =
+      e.gencode == gen::kOpen && e.oscode == os::code::kSharing && e.subsystem != "SDF";
   if ((heldTable && e.canDefault) || (e.gencode == gen::kAppendLock && e.canDefault)) {
     if (heldTable) gBusyFile = e.filename;
     setNetErr(true);

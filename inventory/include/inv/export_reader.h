@@ -67,6 +67,8 @@ struct ExportRecord {
   }
   // Every field empty or blanks: the load drops such a line.
   bool blank() const;
+  // The values that are not empty, one blank between them: what a title line says.
+  std::string titleText() const;
 };
 
 // Reads the file once for its format. False with `osCode` set when it cannot be read.

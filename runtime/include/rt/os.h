@@ -16,9 +16,14 @@
 namespace rt::os {
 
 namespace code {
-inline constexpr int kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kSharing = 32,
-                     kDiskFull = 112, kAlreadyExists = 183;
-}
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kSharing = 32;
+inline constexpr int kHandleDiskFull = 39;  // a write at a fixed place found the disk full
+inline constexpr int kDiskFull = 112;
+inline constexpr int kAlreadyExists = 183;
+}  // namespace code
 
 // How a file is opened. Exclusive and shared are enforced between programs and between two opens
 // in one process (share modes on Windows, non-blocking locks elsewhere): a conflict fails with
